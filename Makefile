@@ -1,0 +1,37 @@
+# make run   installs what is missing, builds, and starts the program in the project's Wine prefix.
+# make test  the same set-up, then every test of both architectures through CTest.
+BUILD ?= build
+ARCHS := x86_64 i686
+B := $(abspath $(BUILD))
+PREFIX := $(B)/wineprefix
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build prefix test run bench clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	@for a in $(ARCHS); do \
+	  cmake -S . -B $(B)/$$a -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-$$a.cmake -DWINE_PREFIX=$(PREFIX) >/dev/null && \
+	  cmake --build $(B)/$$a -j $(JOBS) || exit 1; \
+	done
+	@printf 'subdirs("x86_64" "i686")\n' > $(B)/CTestTestfile.cmake
+
+prefix: build
+	@tools/make-prefix.sh $(PREFIX)
+
+test: prefix
+	@tools/with-display.sh $(PREFIX) ctest --test-dir $(B) --output-on-failure -j $(JOBS) --timeout 300
+
+run: prefix
+	@tools/run-program.sh $(PREFIX) $(B)/x86_64/ctrlscope.exe
+
+bench: prefix
+	@tools/with-display.sh $(PREFIX) $(B)/x86_64/wine-run $(B)/x86_64/ctrlscope_bench.exe
+
+clean:
+	rm -rf $(B)

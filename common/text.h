@@ -1,0 +1,25 @@
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+
+class Arena;
+
+// Both conversion helpers return one static buffer that their next call overwrites.
+constexpr size_t TEXT_BUFFER_SIZE = 512;
+
+// Narrow (ANSI code page) to UTF-16. Longer texts are cut to 511 characters.
+const wchar_t* ToWide(const char* text);
+
+// UTF-16 to the ANSI code page; null gives "<none>". Longer texts are cut to 511 bytes.
+const char* ToNarrow(const wchar_t* wide);
+
+// ToNarrow's text, copied into the arena as *out. 0, or ERR_NO_MEMORY.
+int DupNarrow(Arena& arena, const wchar_t* wide, char** out);
+
+// Appends text to the zero-terminated text in buffer[size], cutting it at the buffer's end.
+void AppendText(char* buffer, size_t size, const char* text);
+
+// snprintf that reports how much it wrote and never runs past the buffer.
+size_t FormatText(char* buffer, size_t size, const char* format, ...)
+    __attribute__((format(gnu_printf, 3, 4)));

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Runs a command with the prefix's Wine server on a display of its own: under Xvfb when there
+# is no display, and with no Wine server or Xvfb left behind when it ends.
+set -u
+prefix="$1"; shift
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+# A server started without a display would keep serving this prefix and refuse windows.
+wineserver -k 2>/dev/null
+if [ -n "${DISPLAY:-}" ] && [ -z "${CTRLSCOPE_XVFB:-}" ]; then
+  "$@"; rc=$?
+else
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; rc=$?
+fi
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+exit $rc
