@@ -1,0 +1,62 @@
+#include "support/typelib_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fixtures.h"
+
+namespace {
+GUID MakeGuid() {
+  GUID guid{};
+  CoCreateGuid(&guid);
+  return guid;
+}
+}  // namespace
+
+TypeLibWriter::TypeLibWriter(const wchar_t* libraryName) : path_(TempFilePath(L"written", L".tlb")) {
+  HRESULT hr = CreateTypeLib2(sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32, path_.c_str(), library_.Put());
+  EXPECT_EQ(hr, S_OK) << "CreateTypeLib2";
+  if (!library_) return;
+  GUID guid = MakeGuid();
+  library_->SetGuid(guid);
+  library_->SetName(const_cast<LPOLESTR>(libraryName));
+  library_->SetVersion(1, 0);
+  library_->SetLcid(0);
+}
+
+ComPtr<ICreateTypeInfo> TypeLibWriter::AddType(const wchar_t* name, TYPEKIND kind, const GUID* guid) {
+  ComPtr<ICreateTypeInfo> type;
+  HRESULT hr = library_->CreateTypeInfo(const_cast<LPOLESTR>(name), kind, type.Put());
+  EXPECT_EQ(hr, S_OK) << "CreateTypeInfo";
+  if (type) type->SetGuid(guid ? *guid : MakeGuid());
+  return type;
+}
+
+void TypeLibWriter::AddConstant(ICreateTypeInfo* type, UINT index, const wchar_t* name, const VARIANT& value,
+                                VARTYPE declared) {
+  VARIANT copy = value;
+  VARDESC desc{};
+  desc.memid = 0x40000000 + index;
+  desc.varkind = VAR_CONST;
+  desc.lpvarValue = &copy;
+  desc.elemdescVar.tdesc.vt = declared == VT_EMPTY ? value.vt : declared;
+  EXPECT_EQ(type->AddVarDesc(index, &desc), S_OK) << "AddVarDesc";
+  EXPECT_EQ(type->SetVarName(index, const_cast<LPOLESTR>(name)), S_OK) << "SetVarName";
+}
+
+void TypeLibWriter::AddField(ICreateTypeInfo* type, UINT index, const wchar_t* name, const TYPEDESC& declared) {
+  VARDESC desc{};
+  desc.memid = 0x40000000 + index;
+  desc.varkind = VAR_PERINSTANCE;
+  desc.elemdescVar.tdesc = declared;
+  EXPECT_EQ(type->AddVarDesc(index, &desc), S_OK) << "AddVarDesc";
+  EXPECT_EQ(type->SetVarName(index, const_cast<LPOLESTR>(name)), S_OK) << "SetVarName";
+}
+
+TypeLibPtr TypeLibWriter::SaveAndLoad() {
+  TypeLibPtr loaded;
+  if (!library_) return loaded;
+  EXPECT_EQ(library_->SaveAllChanges(), S_OK) << "SaveAllChanges";
+  library_.Reset();
+  EXPECT_EQ(LoadTypeLibEx(path_.c_str(), REGKIND_NONE, loaded.Put()), S_OK) << "loading written library";
+  return loaded;
+}

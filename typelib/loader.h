@@ -1,0 +1,9 @@
+#pragma once
+#include "typelib/model.h"
+
+// Drops the previous model and loads the type library of the control's server file into info,
+// without registering it. 0, or a negative error code; on failure info holds what was read.
+int LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info);
+
+// Walks the library's type infos into the entry list that begins at first. 0 or an error code.
+int ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry* first, int count);
