@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/error_box.h"
+#include "app/pane_escape.h"
 #include "discovery/control_catalogue.h"
 #include "discovery/interface_probe.h"
 #include "present/library_tree.h"
@@ -18,6 +19,8 @@ struct LibraryInfo LibraryInfo;
 namespace {
 
 BOOL OnInitDialog(HWND dialog) {
+  LeaveEscapeToDialog(GetDlgItem(dialog, ID_UPPER_PANE));
+  LeaveEscapeToDialog(GetDlgItem(dialog, ID_LOWER_PANE));
   LibraryInfo = {};
   FillControlTree(GetDlgItem(dialog, ID_CONTROL_TREE));
   PostMessageA(dialog, MSG_LOAD_INTERFACES, 0, 0);
