@@ -57,6 +57,8 @@ class HandModel {
   LibraryInfo Library(const std::string& name, std::initializer_list<TypeEntry*> types);
 
   Arena& arena() { return *arena_; }
+  // Hands the arena, and with it every record, to a library summary that will own it.
+  Arena* GiveArena() { return arena_.release(); }
 
  private:
   std::unique_ptr<Arena> arena_;

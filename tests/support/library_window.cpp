@@ -26,8 +26,9 @@ HWND Child(HWND parent, const char* windowClass, DWORD style, int id, int x, int
 
 }  // namespace
 
-LibraryWindow::LibraryWindow() {
-  dialog = CreateWindowExA(0, WindowClass(), "library", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 600, nullptr,
+LibraryWindow::LibraryWindow(bool shown) {
+  const DWORD style = WS_OVERLAPPEDWINDOW | (shown ? WS_VISIBLE : 0);
+  dialog = CreateWindowExA(0, WindowClass(), "library", style, 0, 0, 700, 600, nullptr,
                            nullptr, GetModuleHandleA(nullptr), nullptr);
   const DWORD pane = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER;
   upperPane = Child(dialog, "EDIT", pane, ID_UPPER_PANE, 10, 10, 500, 150);

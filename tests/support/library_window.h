@@ -5,9 +5,11 @@
 #include <functional>
 #include <string>
 
+// Shown only when asked: without a window manager, Wine waits two seconds for a shown
+// top-level window to be withdrawn.
 class LibraryWindow {
  public:
-  LibraryWindow();
+  explicit LibraryWindow(bool shown = false);
   ~LibraryWindow();
   LibraryWindow(const LibraryWindow&) = delete;
   LibraryWindow& operator=(const LibraryWindow&) = delete;
