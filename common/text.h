@@ -21,5 +21,9 @@ int DupNarrow(Arena& arena, const wchar_t* wide, char** out);
 void AppendText(char* buffer, size_t size, const char* text);
 
 // snprintf that reports how much it wrote and never runs past the buffer.
-size_t FormatText(char* buffer, size_t size, const char* format, ...)
-    __attribute__((format(gnu_printf, 3, 4)));
+#if defined(__GNUC__)
+#define CTRLSCOPE_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
+#else
+#define CTRLSCOPE_PRINTF_FORMAT(f, a)
+#endif
+size_t FormatText(char* buffer, size_t size, const char* format, ...) CTRLSCOPE_PRINTF_FORMAT(3, 4);

@@ -6,11 +6,11 @@ prefix="$1"; shift
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 # A server started without a display would keep serving this prefix and refuse windows.
 wineserver -k 2>/dev/null
-if [ -n "${DISPLAY:-}" ] && [ -z "${CTRLSCOPE_XVFB:-}" ]; then
-  "$@"; rc=$?
-else
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; rc=$?
-fi
-wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
-exit $rc
+if [ -n "${DISPLAY:-}" ]; then
+  "$@"; rc=$?
+  wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+  exit $rc
+fi
+# The server goes before the display does, so that no Wine process loses its X connection.
+exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '"$@"; rc=$?; wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; exit $rc' sh "$@"
