@@ -242,3 +242,41 @@ TypeLibPtr MakeFaultyTypeLib(ITypeLib* inner, const TypeLibFaults& faults) {
 }
 
 FaultyTally CountFaultyObjects() { return tally; }
+
+TypeInfoFaults FailFuncDescAt(int index) {
+  TypeInfoFaults faults;
+  faults.funcDescAt = index;
+  return faults;
+}
+
+TypeInfoFaults FailVarDescAt(int index) {
+  TypeInfoFaults faults;
+  faults.varDescAt = index;
+  return faults;
+}
+
+TypeInfoFaults FailRefTypeOfImplTypeAt(int index) {
+  TypeInfoFaults faults;
+  faults.refTypeOfImplTypeAt = index;
+  return faults;
+}
+
+TypeInfoFaults FailRefTypeInfoAt(int index) {
+  TypeInfoFaults faults;
+  faults.refTypeInfoAt = index;
+  return faults;
+}
+
+TypeInfoFaults FailTypeAttr(HRESULT result) {
+  TypeInfoFaults faults;
+  faults.typeAttr = true;
+  faults.result = result;
+  return faults;
+}
+
+TypeInfoFaults FaultyImplementedType(int index, const TypeInfoFaults& implemented) {
+  TypeInfoFaults faults;
+  faults.implementedAt = index;
+  faults.implementedFaults = std::make_shared<const TypeInfoFaults>(implemented);
+  return faults;
+}

@@ -32,6 +32,14 @@ struct TypeLibFaults {
   std::map<int, TypeInfoFaults> typeInfos;  // faults of the type info handed out for an index
 };
 
+// Faults by name, for tables of cases.
+TypeInfoFaults FailFuncDescAt(int index);
+TypeInfoFaults FailVarDescAt(int index);
+TypeInfoFaults FailRefTypeOfImplTypeAt(int index);
+TypeInfoFaults FailRefTypeInfoAt(int index);
+TypeInfoFaults FailTypeAttr(HRESULT result = E_FAIL);
+TypeInfoFaults FaultyImplementedType(int index, const TypeInfoFaults& faults);
+
 // A type info that behaves as inner, except for faults. Every type info it hands out through
 // GetRefTypeInfo is wrapped too (without faults unless asked).
 TypeInfoPtr MakeFaultyTypeInfo(ITypeInfo* inner, const TypeInfoFaults& faults);

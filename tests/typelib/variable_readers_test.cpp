@@ -11,20 +11,12 @@
 #include "support/faulty_type_info.h"
 #include "support/fixtures.h"
 #include "support/model_walk.h"
+#include "support/reader_run.h"
 #include "support/typelib_writer.h"
 
 namespace {
 
 using VarListReader = int (*)(Arena&, VarListInfo*, ITypeInfo*, const TYPEATTR*);
-
-// Runs a reader on a type the way the loader does: a fresh record, the type's own TYPEATTR.
-template <class Record, class Reader>
-int RunReader(Reader reader, Arena& arena, Record* record, ITypeInfo* type) {
-  TypeAttrPtr attr;
-  EXPECT_EQ(attr.Fetch(type), S_OK);
-  if (!attr) return 1;
-  return reader(arena, record, type, attr.Get());
-}
 
 std::string Text(const char* text) { return text ? text : "<null>"; }
 std::string Narrow(const wchar_t* text) { return std::string(text, text + wcslen(text)); }
@@ -376,9 +368,7 @@ TEST_F(VariableReaders, FailedVarDescEndsEachReaderWithNoVarDesc) {
   for (const Case& c : cases) {
     TypeInfoPtr real = FindTypeInfo(c.library, c.type);
     ASSERT_TRUE(real) << c.what;
-    TypeInfoFaults faults;
-    faults.varDescAt = 1;
-    TypeInfoPtr faulty = MakeFaultyTypeInfo(real.Get(), faults);
+    TypeInfoPtr faulty = MakeFaultyTypeInfo(real.Get(), FailVarDescAt(1));
     VarListInfo info{};
     EXPECT_EQ(RunReader(c.reader, arena_, &info, faulty.Get()), ERR_NO_VARDESC) << c.what;
     // The first member is read, the failing one stays linked as the last node.
