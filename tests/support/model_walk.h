@@ -46,5 +46,9 @@ const Node* ListAt(const Node* head, int index) {
 // The header of the record an entry's kind points at, or null.
 const DocHeader* EntryRecord(const TypeEntry& entry);
 
+// Every name, kind, count and type text of the model, one line each: equal models give equal
+// texts.
+std::string DescribeModel(const LibraryInfo& info);
+
 // The entry whose record has this name, or null.
 const TypeEntry* FindEntry(const LibraryInfo& info, const char* name);

@@ -14,26 +14,26 @@ ScratchClass::ScratchClass() {
 
 ScratchClass::~ScratchClass() {
   RegKey classes;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\CLSID", 0, KEY_ALL_ACCESS, classes.Put()) == ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_ALL_ACCESS, classes.Put()) == ERROR_SUCCESS)
     RegDeleteTreeA(classes.Get(), clsidText_.c_str());
 }
 
 std::string ScratchClass::KeyPath(const char* below) const {
-  std::string path = "Software\\Classes\\CLSID\\" + clsidText_;
+  std::string path = "CLSID\\" + clsidText_;
   if (below) path += std::string("\\") + below;
   return path;
 }
 
 void ScratchClass::RegisterWithoutServer() {
   RegKey key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath(nullptr).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, KeyPath(nullptr).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             key.Put(), nullptr),
             ERROR_SUCCESS);
 }
 
 void ScratchClass::RegisterServerWithoutValue() {
   RegKey key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath("InprocServer32").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, KeyPath("InprocServer32").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, key.Put(), nullptr),
             ERROR_SUCCESS);
 }
@@ -44,7 +44,7 @@ void ScratchClass::RegisterServer(const std::string& path, DWORD type) {
 
 void ScratchClass::RegisterServerBytes(const std::string& bytes, DWORD type) {
   RegKey key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath("InprocServer32").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, KeyPath("InprocServer32").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, key.Put(), nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExA(key.Get(), "", 0, type, reinterpret_cast<const BYTE*>(bytes.data()),

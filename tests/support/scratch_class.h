@@ -1,7 +1,9 @@
 #pragma once
-// A class registered for one test under HKEY_CURRENT_USER\Software\Classes\CLSID, which the
-// platform merges into HKEY_CLASSES_ROOT. Its CLSID is made up per object, so tests that run
-// at the same time (both architectures share one prefix) never meet; the key goes on destruction.
+// A class registered for one test under HKEY_CLASSES_ROOT\CLSID, in the registry view of the
+// test's own architecture. (Wine does not merge HKEY_CURRENT_USER\Software\Classes into
+// HKEY_CLASSES_ROOT, so the class is written where the program reads it.) Its CLSID is made up
+// per object, so tests that run at the same time (both architectures share one prefix) never
+// meet; the key goes on destruction.
 #include <windows.h>
 
 #include <string>
