@@ -40,6 +40,7 @@ void RecordAnsweredInterfaces(HWND tree, HTREEITEM item, ControlEntry* entry, IU
 
 void ProbeInterfaces(HWND dialog, HTREEITEM item, ControlEntry* entry, const InterfaceEntry* list) {
   if (!entry || entry->probedInterfaces) return;  // probed before: its children stay as they are
+  if (!item) return;  // the tree would take it for its root
   HWND tree = GetDlgItem(dialog, ID_CONTROL_TREE);
 
   if (HTREEITEM placeholder = TreeView_GetChild(tree, item)) TreeView_DeleteItem(tree, placeholder);
