@@ -2,8 +2,8 @@
 # Opens ctrlscope in the project's Wine prefix.
 #   tools/run-program.sh PREFIX BUILD/ARCH/ctrlscope.exe [CONTROL [LINE]]
 # With a display it simply runs the program. Without one it runs it under Xvfb, selects a
-# control (the rich demo control unless CONTROL names another) so that its library is shown,
-# selects LINE of the lower tree when given, saves a PNG screenshot of the dialog beside the
+# control (the demo gallery control unless CONTROL names another) so that its library is shown,
+# selects LINE of the lower tree (for the gallery, its method AddShape), saves a PNG screenshot of the dialog beside the
 # build trees, says where it is, and closes the program.
 set -eu
 prefix="$1"

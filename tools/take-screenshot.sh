@@ -8,7 +8,8 @@ bin="$1"
 shot="$2"
 control="${3:-}"
 line="${4:-}"
-[ -n "$control" ] || control="Ctrlscope Rich Demo Control"
+# The demo control whose library shows every kind of type, with a method's report below.
+if [ -z "$control" ]; then control="Demo Gallery Control"; [ -n "$line" ] || line="AddShape"; fi
 work=$(mktemp -d)
 app_key='HKCU\Software\Wine\AppDefaults\ctrlscope.exe'
 font_key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
