@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -105,19 +106,22 @@ TEST_F(HelpButton, ThePlatformsHelpEngineLooksForTheFile) {
   ASSERT_TRUE(WaitFor([&] { return (question = FindOtherBoxSaying(dialog.Program().Id(), "demogallery.hlp")); }))
       << "the help engine showed nothing about the help file";
   DWORD engineId = ProcessOf(question);
-  HANDLE engine = OpenProcess(SYNCHRONIZE, FALSE, engineId);
-  ASSERT_TRUE(engine);
+  // The engine runs on its own; should the test stop early, it must not stay behind.
+  std::unique_ptr<void, void (*)(HANDLE)> engine(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, engineId),
+                                                 [](HANDLE process) {
+                                                   if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+                                                     TerminateProcess(process, 1);
+                                                   CloseHandle(process);
+                                                 });
+  ASSERT_TRUE(engine.get());
   HWND engineWindow = FindWindowA(kHelpEngineClass, nullptr);
   EXPECT_TRUE(engineWindow && ProcessOf(engineWindow) == engineId) << "the question comes from the help engine";
 
   // "No": the engine gives up the file and, with nothing to show, ends; the program goes on.
-  HWND no = nullptr;
-  for (HWND button : ChildrenOfClass(question, "Button"))
-    if (TextOf(button) == "&No") no = button;
+  HWND no = GetDlgItem(question, IDNO);
   ASSERT_TRUE(no);
   ASSERT_TRUE(ClickWindow(no));
-  EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(engine, 0) == WAIT_OBJECT_0; }));
-  CloseHandle(engine);
+  EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(engine.get(), 0) == WAIT_OBJECT_0; }));
   EXPECT_TRUE(dialog.Program().Running());
   EXPECT_EQ(dialog.Close(), 0);
 }
