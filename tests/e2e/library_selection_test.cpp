@@ -96,8 +96,14 @@ TEST_F(LibrarySelection, EachSelectionLoadsTheLibraryAnew) {
   ShowLibraryOf(GalleryName(), CLSID_GalleryControl);
   HICON firstIcon = dialog.Icon();
   std::vector<std::string> firstOutline = dialog.LibraryTree().Outline();
+  RemoteTree& library = dialog.LibraryTree();
+  ASSERT_TRUE(dialog.ClickItem(library, library.FindAnywhere("AddShape")));
+  std::string methodReport = dialog.LowerPane();
+  ASSERT_NE(methodReport, "");
 
   ShowLibraryOf(BrokenName(), CLSID_BrokenDemo);
+  // Refilling the lower tree takes its selection away; the lower pane keeps its text.
+  EXPECT_EQ(dialog.LowerPane(), methodReport);
   EXPECT_EQ(FirstLine(dialog.UpperPane()), "TYPELIBARAY BrokenDemoLib");
   EXPECT_EQ(TopLevel(dialog.LibraryTree()),
             (std::vector<std::string>{"DispInterface (dual) IBrokenDemo", "CoClass BrokenDemo"}));
@@ -175,6 +181,8 @@ TEST_F(LibrarySelection, FailedLoadShowsOneErrorBoxAndEmptiesTreeAndReport) {
   EXPECT_EQ(dialog.Caption(), caption) << "the caption stays on the last library shown";
   EXPECT_EQ(dialog.Icon(), icon) << "the icon pane keeps its icon";
   EXPECT_TRUE(dialog.HelpEnabled()) << "the help button keeps its state";
+  // Emptying the lower tree took its selected line away, which the tree reports as a selection
+  // of nothing (no TVIS_SELECTED): that changes nothing either.
   EXPECT_EQ(dialog.LowerPane(), lowerReport) << "the lower pane keeps its report";
 
   // The next load works as before.
