@@ -18,6 +18,7 @@
 #include "discovery/interface_probe.h"
 #include "present/library_tree.h"
 #include "resources/resource_ids.h"
+#include "support/platform_walk.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
 #include "typelib/type_services.h"
@@ -83,50 +84,6 @@ std::string Narrow(const std::wstring& wide) {
   char text[MAX_PATH * 2] = {};
   WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
   return text;
-}
-
-// What any reader of a library must do: open it and fetch every description, name and string.
-long WalkLibrary(const wchar_t* path) {
-  TypeLibPtr library;
-  if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.Put()))) return -1;
-  long seen = 0;
-  UINT count = library->GetTypeInfoCount();
-  { Documentation doc; doc.Fetch(library.Get(), -1); LibAttrPtr attr; attr.Fetch(library.Get()); }
-  for (UINT i = 0; i < count; ++i) {
-    TypeInfoPtr info;
-    TYPEKIND kind;
-    if (FAILED(library->GetTypeInfo(i, info.Put())) || FAILED(library->GetTypeInfoType(i, &kind))) continue;
-    TypeAttrPtr attr;
-    if (FAILED(attr.Fetch(info.Get()))) continue;
-    Documentation doc;
-    doc.Fetch(info.Get(), MEMBERID_NIL);
-    for (UINT f = 0; f < attr->cFuncs; ++f) {
-      FuncDescPtr func;
-      if (FAILED(func.Fetch(info.Get(), f))) continue;
-      Documentation funcDoc;
-      funcDoc.Fetch(info.Get(), func->memid);
-      MemberNames<20> names;
-      names.Fetch(info.Get(), func->memid);
-      seen += 1 + names.count;
-    }
-    for (UINT v = 0; v < attr->cVars; ++v) {
-      VarDescPtr var;
-      if (FAILED(var.Fetch(info.Get(), v))) continue;
-      Documentation varDoc;
-      varDoc.Fetch(info.Get(), var->memid);
-      ++seen;
-    }
-    for (UINT t = 0; t < attr->cImplTypes; ++t) {
-      HREFTYPE ref;
-      TypeInfoPtr implemented;
-      if (SUCCEEDED(info->GetRefTypeOfImplType(t, &ref)) && SUCCEEDED(info->GetRefTypeInfo(ref, implemented.Put()))) {
-        TypeAttrPtr implementedAttr;
-        implementedAttr.Fetch(implemented.Get());
-        ++seen;
-      }
-    }
-  }
-  return seen;
 }
 
 // A window with the controls that the library's view fills.
