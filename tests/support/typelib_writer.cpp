@@ -52,6 +52,14 @@ void TypeLibWriter::AddField(ICreateTypeInfo* type, UINT index, const wchar_t* n
   EXPECT_EQ(type->SetVarName(index, const_cast<LPOLESTR>(name)), S_OK) << "SetVarName";
 }
 
+void TypeLibWriter::AddImplementedType(ICreateTypeInfo* type, UINT index, ICreateTypeInfo* implemented) {
+  ComPtr<ITypeInfo> info;
+  ASSERT_EQ(implemented->QueryInterface(IID_ITypeInfo, info.PutVoid()), S_OK);
+  HREFTYPE ref = 0;
+  ASSERT_EQ(type->AddRefTypeInfo(info.Get(), &ref), S_OK) << "AddRefTypeInfo";
+  ASSERT_EQ(type->AddImplType(index, ref), S_OK) << "AddImplType";
+}
+
 TypeLibPtr TypeLibWriter::SaveAndLoad() {
   TypeLibPtr loaded;
   if (!library_) return loaded;

@@ -24,6 +24,9 @@ class TypeLibWriter {
   // A field of a structure or union, or a non-constant variable.
   static void AddField(ICreateTypeInfo* type, UINT index, const wchar_t* name, const TYPEDESC& declared);
 
+  // Makes implemented an implemented type (a base interface, or a coclass's interface) of type.
+  static void AddImplementedType(ICreateTypeInfo* type, UINT index, ICreateTypeInfo* implemented);
+
   // Saves the library and loads it back from its file.
   TypeLibPtr SaveAndLoad();
   const std::wstring& Path() const { return path_; }

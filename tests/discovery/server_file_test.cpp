@@ -1,0 +1,131 @@
+#include "discovery/server_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "common/scoped.h"
+#include "support/fixtures.h"
+#include "support/scratch_class.h"
+#include "typelib/model_lifetime.h"
+
+namespace {
+
+std::string Expanded(const std::string& text) {
+  char buffer[4096] = {};
+  ExpandEnvironmentStringsA(text.c_str(), buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string Shown(const char* text) { return text ? std::string("\"") + text + "\"" : "null"; }
+
+}  // namespace
+
+TEST(GetServerFile, ReadsTheDefaultValueOfInprocServer32) {
+  // A variable of the test's own, so that an expansion can outgrow the path buffer.
+  ASSERT_TRUE(SetEnvironmentVariableA("CTRLSCOPE_TEST_LONG_DIR", std::string(200, 'd').c_str()));
+  const std::string system = "%SystemRoot%\\System32\\msscript.ocx";
+  const std::string longest = "C:\\" + std::string(252, 'x') + ".dll";  // 259 bytes
+  struct Case {
+    const char* what;
+    std::function<void(ScratchClass&)> registration;
+    const char* expected;  // null: no path at all
+    std::string expectedText;
+  } cases[] = {
+      {"class not registered", [](ScratchClass&) {}, nullptr, ""},
+      {"no InprocServer32", [](ScratchClass& c) { c.RegisterWithoutServer(); }, nullptr, ""},
+      {"no default value", [](ScratchClass& c) { c.RegisterServerWithoutValue(); }, "", ""},
+      {"empty path", [](ScratchClass& c) { c.RegisterServer(""); }, "", ""},
+      {"plain path", [](ScratchClass& c) { c.RegisterServer("C:\\Controls\\grid.ocx"); }, "", "C:\\Controls\\grid.ocx"},
+      {"REG_SZ is returned as stored", [&](ScratchClass& c) { c.RegisterServer(system); }, "", system},
+      {"REG_EXPAND_SZ is expanded", [&](ScratchClass& c) { c.RegisterServer(system, REG_EXPAND_SZ); }, "",
+       Expanded(system)},
+      {"259 bytes are held whole", [&](ScratchClass& c) { c.RegisterServer(longest); }, "", longest},
+      {"260 bytes without a terminator", [&](ScratchClass& c) { c.RegisterServerBytes(longest + "y"); }, "", ""},
+      {"300 bytes", [](ScratchClass& c) { c.RegisterServer(std::string(300, 'p')); }, "", ""},
+      {"an expansion longer than the buffer",
+       [](ScratchClass& c) {
+         c.RegisterServer("%CTRLSCOPE_TEST_LONG_DIR%\\%CTRLSCOPE_TEST_LONG_DIR%.dll", REG_EXPAND_SZ);
+       },
+       "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchClass scratch;
+    c.registration(scratch);
+    const char* path = GetServerFile(&scratch.Clsid());
+    if (!c.expected) {
+      EXPECT_EQ(path, nullptr) << Shown(path);
+      continue;
+    }
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), c.expectedText);
+  }
+  SetEnvironmentVariableA("CTRLSCOPE_TEST_LONG_DIR", nullptr);
+  EXPECT_EQ(GetServerFile(nullptr), nullptr);
+}
+
+TEST(GetServerFile, AnExpandedPathNamesNoVariable) {
+  ScratchClass scratch;
+  scratch.RegisterServer("%SystemRoot%\\System32\\stdole2.tlb", REG_EXPAND_SZ);
+  const char* path = GetServerFile(&scratch.Clsid());
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::string(path).find('%'), std::string::npos) << path;
+  EXPECT_NE(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES) << path;
+}
+
+TEST(GetServerFile, TheNextCallOverwritesTheText) {
+  ScratchClass first;
+  first.RegisterServer("C:\\first.dll");
+  ScratchClass second;
+  second.RegisterServer("C:\\second.dll");
+  const char* a = GetServerFile(&first.Clsid());
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a, "C:\\first.dll");
+  const char* b = GetServerFile(&second.Clsid());
+  EXPECT_EQ(a, b);
+  EXPECT_STREQ(a, "C:\\second.dll");
+}
+
+TEST(ExtractControlIcon, HandsOutTheFirstLargeIconOrNull) {
+  struct Case {
+    const char* what;
+    std::string path;
+    bool icon;
+  } cases[] = {
+      {"a DLL with an icon", FixturePathA("variables.dll"), true},
+      {"an icon file", FixturePathA("variables.ico"), true},
+      {"a DLL without icons", FixturePathA("typetexts.dll"), false},
+      {"a type library file", FixturePathA("variables.tlb"), false},
+      {"a missing file", FixturePathA("no-such-file.dll"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IconTally before = CountIcons();
+    IconHandle icon(ExtractControlIcon(c.path.c_str()));
+    EXPECT_EQ(static_cast<bool>(icon), c.icon);
+    EXPECT_EQ(CountIcons().extracted - before.extracted, c.icon ? 1 : 0) << "each icon handed out is counted";
+    if (icon) {
+      ICONINFO info{};
+      ASSERT_TRUE(GetIconInfo(icon.Get(), &info));
+      BITMAP bitmap{};
+      GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+      EXPECT_EQ(bitmap.bmWidth, GetSystemMetrics(SM_CXICON)) << "the large icon, not the small one";
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+      if (info.hbmMask) DeleteObject(info.hbmMask);
+    }
+  }
+  EXPECT_EQ(ExtractControlIcon(nullptr), nullptr);
+}
+
+TEST(GetServerFile, ARemovedClassHasNoServer) {
+  CLSID removed{};
+  {
+    ScratchClass scratch;
+    scratch.RegisterServer("C:\\gone.dll");
+    removed = scratch.Clsid();
+    ASSERT_NE(GetServerFile(&removed), nullptr);
+  }
+  EXPECT_EQ(GetServerFile(&removed), nullptr) << "the test's registration is gone with it";
+}

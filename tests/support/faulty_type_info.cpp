@@ -1,0 +1,282 @@
+#include "support/faulty_type_info.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+FaultyTally tally;
+
+class FaultyTypeInfo final : public ITypeInfo {
+ public:
+  FaultyTypeInfo(ITypeInfo* inner, const TypeInfoFaults& faults) : inner_(ComPtr<ITypeInfo>::Share(inner)), faults_(faults) {
+    ++tally.liveDoubles;
+    if (faults_.refTypeInfoAt >= 0) inner_->GetRefTypeOfImplType(faults_.refTypeInfoAt, &failingRef_);
+    if (faults_.implementedAt >= 0) inner_->GetRefTypeOfImplType(faults_.implementedAt, &faultyRef_);
+  }
+  ~FaultyTypeInfo() { --tally.liveDoubles; }
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
+      *out = static_cast<ITypeInfo*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // ITypeInfo: the calls that can be made to fail
+  HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) override {
+    if (faults_.typeAttr) {
+      *attr = nullptr;
+      return faults_.result;
+    }
+    return Opened(inner_->GetTypeAttr(attr));
+  }
+  HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC** desc) override {
+    if (static_cast<int>(index) == faults_.funcDescAt) {
+      *desc = nullptr;
+      return faults_.result;
+    }
+    return Opened(inner_->GetFuncDesc(index, desc));
+  }
+  HRESULT STDMETHODCALLTYPE GetVarDesc(UINT index, VARDESC** desc) override {
+    if (static_cast<int>(index) == faults_.varDescAt) {
+      *desc = nullptr;
+      return faults_.result;
+    }
+    HRESULT hr = Opened(inner_->GetVarDesc(index, desc));
+    auto constant = faults_.constantAt.find(static_cast<int>(index));
+    if (FAILED(hr) || constant == faults_.constantAt.end()) return hr;
+    auto substitute = std::make_unique<SubstituteVar>();
+    substitute->real = *desc;
+    substitute->desc = **desc;
+    substitute->value = constant->second;
+    substitute->desc.varkind = VAR_CONST;
+    substitute->desc.lpvarValue = &substitute->value;
+    *desc = &substitute->desc;
+    substitutes_.push_back(std::move(substitute));
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT index, HREFTYPE* ref) override {
+    if (static_cast<int>(index) == faults_.refTypeOfImplTypeAt) return faults_.result;
+    return inner_->GetRefTypeOfImplType(index, ref);
+  }
+  HRESULT STDMETHODCALLTYPE GetRefTypeInfo(HREFTYPE ref, ITypeInfo** out) override {
+    *out = nullptr;
+    if (faults_.refTypeInfoAt >= 0 && ref == failingRef_) return faults_.result;
+    TypeInfoPtr real;
+    HRESULT hr = inner_->GetRefTypeInfo(ref, real.Put());
+    if (FAILED(hr)) return hr;
+    TypeInfoFaults none;
+    bool faulty = faults_.implementedAt >= 0 && ref == faultyRef_ && faults_.implementedFaults;
+    *out = new FaultyTypeInfo(real.Get(), faulty ? *faults_.implementedFaults : none);
+    (*out)->AddRef();
+    return hr;
+  }
+  void STDMETHODCALLTYPE ReleaseTypeAttr(TYPEATTR* attr) override {
+    --tally.openDescriptions;
+    inner_->ReleaseTypeAttr(attr);
+  }
+  void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC* desc) override {
+    --tally.openDescriptions;
+    inner_->ReleaseFuncDesc(desc);
+  }
+  void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC* desc) override {
+    --tally.openDescriptions;
+    for (auto it = substitutes_.begin(); it != substitutes_.end(); ++it) {
+      if (&(*it)->desc != desc) continue;
+      inner_->ReleaseVarDesc((*it)->real);
+      substitutes_.erase(it);
+      return;
+    }
+    inner_->ReleaseVarDesc(desc);
+  }
+
+  // ITypeInfo: passed through
+  HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** out) override { return inner_->GetTypeComp(out); }
+  HRESULT STDMETHODCALLTYPE GetNames(MEMBERID id, BSTR* names, UINT capacity, UINT* count) override {
+    return inner_->GetNames(id, names, capacity, count);
+  }
+  HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT index, INT* flags) override {
+    return inner_->GetImplTypeFlags(index, flags);
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override {
+    return inner_->GetIDsOfNames(names, count, ids);
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(PVOID instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* argError) override {
+    return inner_->Invoke(instance, id, flags, params, result, exception, argError);
+  }
+  HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* context,
+                                             BSTR* helpFile) override {
+    return inner_->GetDocumentation(id, name, doc, context, helpFile);
+  }
+  HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID id, INVOKEKIND kind, BSTR* dll, BSTR* name, WORD* ordinal) override {
+    return inner_->GetDllEntry(id, kind, dll, name, ordinal);
+  }
+  HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID id, INVOKEKIND kind, PVOID* address) override {
+    return inner_->AddressOfMember(id, kind, address);
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, PVOID* out) override {
+    return inner_->CreateInstance(outer, iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE GetMops(MEMBERID id, BSTR* mops) override { return inner_->GetMops(id, mops); }
+  HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib** library, UINT* index) override {
+    return inner_->GetContainingTypeLib(library, index);
+  }
+
+ private:
+  HRESULT Opened(HRESULT hr) {
+    if (SUCCEEDED(hr)) ++tally.openDescriptions;
+    return hr;
+  }
+
+  // A VARDESC handed out with another constant, and the real one it stands for.
+  struct SubstituteVar {
+    VARDESC desc;
+    VARIANT value;
+    VARDESC* real;
+  };
+
+  ULONG references_ = 0;
+  TypeInfoPtr inner_;
+  TypeInfoFaults faults_;
+  std::vector<std::unique_ptr<SubstituteVar>> substitutes_;
+  HREFTYPE failingRef_ = 0;
+  HREFTYPE faultyRef_ = 0;
+};
+
+class FaultyTypeLib final : public ITypeLib {
+ public:
+  FaultyTypeLib(ITypeLib* inner, const TypeLibFaults& faults) : inner_(ComPtr<ITypeLib>::Share(inner)), faults_(faults) {
+    ++tally.liveDoubles;
+  }
+  ~FaultyTypeLib() { --tally.liveDoubles; }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ITypeLib) {
+      *out = static_cast<ITypeLib*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  UINT STDMETHODCALLTYPE GetTypeInfoCount() override { return inner_->GetTypeInfoCount(); }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, ITypeInfo** out) override {
+    *out = nullptr;
+    if (static_cast<int>(index) == faults_.typeInfoAt) return E_FAIL;
+    TypeInfoPtr real;
+    HRESULT hr = inner_->GetTypeInfo(index, real.Put());
+    if (FAILED(hr)) return hr;
+    auto found = faults_.typeInfos.find(static_cast<int>(index));
+    *out = new FaultyTypeInfo(real.Get(), found != faults_.typeInfos.end() ? found->second : TypeInfoFaults{});
+    (*out)->AddRef();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoType(UINT index, TYPEKIND* kind) override {
+    if (static_cast<int>(index) == faults_.typeInfoTypeAt) return E_FAIL;
+    if (static_cast<int>(index) == faults_.strangeKindAt) {
+      *kind = faults_.strangeKind;
+      return S_OK;
+    }
+    return inner_->GetTypeInfoType(index, kind);
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** out) override {
+    return inner_->GetTypeInfoOfGuid(guid, out);
+  }
+  HRESULT STDMETHODCALLTYPE GetLibAttr(TLIBATTR** attr) override {
+    HRESULT hr = inner_->GetLibAttr(attr);
+    if (SUCCEEDED(hr)) ++tally.openDescriptions;
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** out) override { return inner_->GetTypeComp(out); }
+  HRESULT STDMETHODCALLTYPE GetDocumentation(INT index, BSTR* name, BSTR* doc, DWORD* context,
+                                             BSTR* helpFile) override {
+    return inner_->GetDocumentation(index, name, doc, context, helpFile);
+  }
+  HRESULT STDMETHODCALLTYPE IsName(LPOLESTR name, ULONG hash, BOOL* found) override {
+    return inner_->IsName(name, hash, found);
+  }
+  HRESULT STDMETHODCALLTYPE FindName(LPOLESTR name, ULONG hash, ITypeInfo** infos, MEMBERID* ids,
+                                     USHORT* count) override {
+    return inner_->FindName(name, hash, infos, ids, count);
+  }
+  void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* attr) override {
+    --tally.openDescriptions;
+    inner_->ReleaseTLibAttr(attr);
+  }
+
+ private:
+  ULONG references_ = 0;
+  TypeLibPtr inner_;
+  TypeLibFaults faults_;
+};
+
+}  // namespace
+
+TypeInfoPtr MakeFaultyTypeInfo(ITypeInfo* inner, const TypeInfoFaults& faults) {
+  return TypeInfoPtr::Share(new FaultyTypeInfo(inner, faults));
+}
+
+TypeLibPtr MakeFaultyTypeLib(ITypeLib* inner, const TypeLibFaults& faults) {
+  return TypeLibPtr::Share(new FaultyTypeLib(inner, faults));
+}
+
+FaultyTally CountFaultyObjects() { return tally; }
+
+TypeInfoFaults FailFuncDescAt(int index) {
+  TypeInfoFaults faults;
+  faults.funcDescAt = index;
+  return faults;
+}
+
+TypeInfoFaults FailVarDescAt(int index) {
+  TypeInfoFaults faults;
+  faults.varDescAt = index;
+  return faults;
+}
+
+TypeInfoFaults FailRefTypeOfImplTypeAt(int index) {
+  TypeInfoFaults faults;
+  faults.refTypeOfImplTypeAt = index;
+  return faults;
+}
+
+TypeInfoFaults FailRefTypeInfoAt(int index) {
+  TypeInfoFaults faults;
+  faults.refTypeInfoAt = index;
+  return faults;
+}
+
+TypeInfoFaults FailTypeAttr(HRESULT result) {
+  TypeInfoFaults faults;
+  faults.typeAttr = true;
+  faults.result = result;
+  return faults;
+}
+
+TypeInfoFaults FaultyImplementedType(int index, const TypeInfoFaults& implemented) {
+  TypeInfoFaults faults;
+  faults.implementedAt = index;
+  faults.implementedFaults = std::make_shared<const TypeInfoFaults>(implemented);
+  return faults;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A class registered for one test under HKEY_CLASSES_ROOT\CLSID, in the registry view of the
+// test's own architecture. (Wine does not merge HKEY_CURRENT_USER\Software\Classes into
+// HKEY_CLASSES_ROOT, so the class is written where the program reads it.) Its CLSID is made up
+// per object, so tests that run at the same time (both architectures share one prefix) never
+// meet; the key goes on destruction.
+#include <windows.h>
+
+#include <string>
+
+class ScratchClass {
+ public:
+  ScratchClass();
+  ~ScratchClass();
+  ScratchClass(const ScratchClass&) = delete;
+  ScratchClass& operator=(const ScratchClass&) = delete;
+
+  const CLSID& Clsid() const { return clsid_; }
+
+  // Creates the class key alone, with no InprocServer32 below it.
+  void RegisterWithoutServer();
+  // Creates InprocServer32 with no default value.
+  void RegisterServerWithoutValue();
+  // Sets InprocServer32's default value; type is REG_SZ or REG_EXPAND_SZ.
+  void RegisterServer(const std::string& path, DWORD type = REG_SZ);
+  // Sets the default value to exactly these bytes, terminator or not.
+  void RegisterServerBytes(const std::string& bytes, DWORD type = REG_SZ);
+
+ private:
+  std::string KeyPath(const char* below) const;
+  CLSID clsid_{};
+  std::string clsidText_;
+};

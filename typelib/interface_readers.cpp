@@ -1,0 +1,104 @@
+#include "typelib/interface_readers.h"
+
+#include "common/arena.h"
+#include "common/error_codes.h"
+#include "typelib/function_readers.h"
+#include "typelib/type_services.h"
+
+namespace {
+
+struct ImplementedType {
+  TypeInfoPtr info;
+  TypeAttrPtr attr;
+};
+
+// Opens the type info and TYPEATTR of implemented type index. False when any step fails.
+bool OpenImplementedType(ITypeInfo* typeInfo, UINT index, ImplementedType& out) {
+  HREFTYPE ref = 0;
+  if (FAILED(typeInfo->GetRefTypeOfImplType(index, &ref))) return false;
+  if (FAILED(typeInfo->GetRefTypeInfo(ref, out.info.Put())) || !out.info) return false;
+  return SUCCEEDED(out.attr.Fetch(out.info.Get()));
+}
+
+}  // namespace
+
+int ReadInterfaceInfo(Arena& arena, InterfaceInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+  info->functions = nullptr;
+  info->inherited = 0;
+  info->functionCount = typeAttr->cFuncs;
+  info->tag = TAG_INTERFACE;
+  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+
+  // When the implemented type can't be opened, the interface keeps its own (empty) list.
+  ITypeInfo* source = typeInfo;
+  ImplementedType base;
+  if (info->functionCount == 0 && typeAttr->cImplTypes != 0 && OpenImplementedType(typeInfo, 0, base)) {
+    source = base.info.Get();
+    info->functionCount = base.attr->cFuncs;
+    info->inherited = 1;
+  }
+  return ReadFunctions(arena, source, info->functionCount, &info->functions);
+}
+
+int ReadDispatchInfo(Arena& arena, DispatchInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+  info->guid = typeAttr->guid;
+  info->functionCount = typeAttr->cFuncs;
+  info->propertyCount = typeAttr->cVars;
+  info->interfaceCount = typeAttr->cImplTypes;
+  info->inherited = 0;
+  info->properties = nullptr;
+  info->tag = TAG_DISPATCH;
+  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+
+  // A dispinterface that declares only properties shows the methods of its first implemented
+  // type (IDispatch) and still its own properties, which nothing else would show.
+  ITypeInfo* source = typeInfo;
+  ImplementedType base;
+  if (info->functionCount == 0 && info->interfaceCount != 0 && OpenImplementedType(typeInfo, 0, base)) {
+    source = base.info.Get();
+    info->functionCount = base.attr->cFuncs;
+    info->interfaceCount = base.attr->cImplTypes;
+    info->inherited = 1;
+  }
+  if (int rc = ReadFunctions(arena, source, info->functionCount, &info->functions); rc < 0) return rc;
+
+  if (typeAttr->cVars == 0) return 0;
+  auto* first = arena.New<PropertyEntry>();
+  if (!first) return ERR_NO_MEMORY;
+  info->properties = first;
+  return ReadProperties(arena, first, typeInfo, typeAttr);
+}
+
+int ReadCoClassInfo(Arena& arena, CoClassInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+  info->guid = typeAttr->guid;
+  info->tag = TAG_COCLASS;
+  info->dispatches = nullptr;
+  info->interfaceInfo = nullptr;
+  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+
+  DispatchInfo** dispatchLink = &info->dispatches;
+  for (UINT j = 0; j < typeAttr->cImplTypes; ++j) {
+    HREFTYPE ref = 0;
+    TypeInfoPtr implemented;
+    if (FAILED(typeInfo->GetRefTypeOfImplType(j, &ref))) return 0;
+    if (FAILED(typeInfo->GetRefTypeInfo(ref, implemented.Put())) || !implemented) return 0;
+    TypeAttrPtr attr;
+    if (HRESULT hr = attr.Fetch(implemented.Get()); FAILED(hr)) return hr;
+
+    int rc = 0;
+    if (attr->typekind == TKIND_INTERFACE) {
+      auto* record = arena.New<InterfaceInfo>();
+      if (!record) return ERR_NO_MEMORY;
+      info->interfaceInfo = record;  // a later interface takes the place of an earlier one
+      rc = ReadInterfaceInfo(arena, record, implemented.Get(), attr.Get());
+    } else if (attr->typekind == TKIND_DISPATCH) {
+      auto* record = arena.New<DispatchInfo>();
+      if (!record) return ERR_NO_MEMORY;
+      *dispatchLink = record;
+      dispatchLink = &record->next;
+      rc = ReadDispatchInfo(arena, record, implemented.Get(), attr.Get());
+    }
+    if (rc < 0) return rc;
+  }
+  return 0;
+}
