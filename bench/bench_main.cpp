@@ -60,7 +60,7 @@ void PumpMessages() {
   }
 }
 
-// A class whose in-process server is the given file, registered for this user only.
+// A class whose in-process server is the given file, registered for the benchmark's run.
 struct RegisteredClass {
   CLSID clsid{};
   std::string key;
@@ -70,14 +70,14 @@ struct RegisteredClass {
     StringFromGUID2(clsid, text, 64);
     char narrow[64] = {};
     WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
-    key = std::string("Software\\Classes\\CLSID\\") + narrow;
+    key = std::string("CLSID\\") + narrow;
     RegKey server;
-    RegCreateKeyExA(HKEY_CURRENT_USER, (key + "\\InprocServer32").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+    RegCreateKeyExA(HKEY_CLASSES_ROOT, (key + "\\InprocServer32").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
                     server.Put(), nullptr);
     RegSetValueExA(server.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                    static_cast<DWORD>(path.size() + 1));
   }
-  ~RegisteredClass() { RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str()); }
+  ~RegisteredClass() { RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str()); }
 };
 
 std::string Narrow(const std::wstring& wide) {

@@ -17,6 +17,7 @@
 #include "support/fixtures.h"
 #include "support/library_window.h"
 #include "support/platform_walk.h"
+#include "support/scratch_class.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
 
@@ -108,27 +109,6 @@ std::string CorruptedCase(int i, const std::vector<std::string>& originals, std:
   *label = text;
   return bytes;
 }
-
-// The control whose server is the case file, registered for this user.
-struct CaseClass {
-  CLSID clsid{};
-  std::string key;
-  explicit CaseClass(const std::wstring& path) {
-    CoCreateGuid(&clsid);
-    wchar_t text[64] = {};
-    StringFromGUID2(clsid, text, 64);
-    char narrow[64] = {}, narrowPath[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
-    WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, narrowPath, sizeof narrowPath, nullptr, nullptr);
-    key = std::string("Software\\Classes\\CLSID\\") + narrow;
-    RegKey server;
-    RegCreateKeyExA(HKEY_CURRENT_USER, (key + "\\InprocServer32").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                    server.Put(), nullptr);
-    RegSetValueExA(server.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(narrowPath),
-                   static_cast<DWORD>(strlen(narrowPath) + 1));
-  }
-  ~CaseClass() { RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str()); }
-};
 
 // Every report of every record of the model, each checked to fit its buffer.
 void ShowEveryReport(const LibraryInfo& info, HWND pane) {
@@ -232,7 +212,10 @@ TEST(CorruptedLibraries, ChildRunsCases) {
   for (const std::wstring& file : FixtureLibraries()) originals.push_back(ReadFile(FixturePath(file.c_str())));
   ASSERT_FALSE(originals.empty());
   std::wstring path = TempFilePath(L"corrupted", L".tlb");
-  CaseClass control(path);
+  ScratchClass control;
+  char narrowPath[MAX_PATH * 2] = {};
+  WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, narrowPath, sizeof narrowPath, nullptr, nullptr);
+  control.RegisterServer(narrowPath);
   LibraryWindow window;
   LibraryInfo info{};
   for (int i = std::stoi(from); i < kCases; ++i) {
@@ -243,7 +226,7 @@ TEST(CorruptedLibraries, ChildRunsCases) {
     WalkLibrary(path.c_str());
     std::printf("\ncase %d program\n", i);
     fflush(stdout);
-    int rc = LoadLibraryInfo(&control.clsid, info);
+    int rc = LoadLibraryInfo(&control.Clsid(), info);
     EXPECT_LE(rc, 0) << "case " << i;
     if (rc == 0) {
       FillLibraryTree(window.dialog, info);
