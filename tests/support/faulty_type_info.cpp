@@ -78,8 +78,11 @@ class FaultyTypeInfo final : public ITypeInfo {
     HRESULT hr = inner_->GetRefTypeInfo(ref, real.Put());
     if (FAILED(hr)) return hr;
     TypeInfoFaults none;
-    bool faulty = faults_.implementedAt >= 0 && ref == faultyRef_ && faults_.implementedFaults;
-    *out = new FaultyTypeInfo(real.Get(), faulty ? *faults_.implementedFaults : none);
+    bool implemented = faults_.implementedAt >= 0 && ref == faultyRef_ && faults_.implementedFaults;
+    const TypeInfoFaults& faults = implemented                 ? *faults_.implementedFaults
+                                   : faults_.referencedFaults ? *faults_.referencedFaults
+                                                              : none;
+    *out = new FaultyTypeInfo(real.Get(), faults);
     (*out)->AddRef();
     return hr;
   }
@@ -119,6 +122,11 @@ class FaultyTypeInfo final : public ITypeInfo {
   }
   HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* context,
                                              BSTR* helpFile) override {
+    if (id == MEMBERID_NIL && faults_.typeName && name) {
+      HRESULT hr = inner_->GetDocumentation(id, nullptr, doc, context, helpFile);
+      *name = SUCCEEDED(hr) ? SysAllocString(faults_.typeName) : nullptr;
+      return hr;
+    }
     return inner_->GetDocumentation(id, name, doc, context, helpFile);
   }
   HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID id, INVOKEKIND kind, BSTR* dll, BSTR* name, WORD* ordinal) override {

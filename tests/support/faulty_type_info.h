@@ -19,6 +19,11 @@ struct TypeInfoFaults {
   // GetVarDesc of an index reports this constant in place of its own: shapes that the
   // platform's writer can't store (a VT_R8 constant reads back as DISP_E_BADVARTYPE).
   std::map<int, VARIANT> constantAt;
+  // GetDocumentation of the type itself (MEMBERID_NIL) reports this name: a name longer than
+  // the platform's writer stores.
+  const wchar_t* typeName = nullptr;
+  // Faults of every type info that GetRefTypeInfo hands out, but implementedAt's.
+  std::shared_ptr<const TypeInfoFaults> referencedFaults;
   // Faults of the type info that GetRefTypeInfo hands out for implemented type implementedAt.
   int implementedAt = -1;
   std::shared_ptr<const TypeInfoFaults> implementedFaults;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "support/faulty_type_info.h"
 #include "support/fixtures.h"
 #include "support/typelib_writer.h"
 
@@ -153,4 +154,25 @@ TEST(TypeDescTextWritten, BoundsAndLongNames) {
   std::string many = text(L"manyDimensions");
   EXPECT_EQ(many.size(), TYPE_TEXT_SIZE - 1);
   EXPECT_EQ(many.rfind("long [0 ...0 ][0 ...0 ]", 0), 0u);
+}
+
+// A user-defined name of 500 characters (longer than the platform's writer keeps) is cut at
+// the end of the type text's buffer, alone and inside a fixed array.
+TEST_F(TypeDescTextOfFields, LongUserDefinedNamesAreCut) {
+  std::wstring longName(500, L'L');
+  TypeInfoFaults named;
+  named.typeName = longName.c_str();
+  TypeInfoFaults faults;
+  faults.referencedFaults = std::make_shared<TypeInfoFaults>(named);
+  TypeInfoPtr shapes = MakeFaultyTypeInfo(shapes_.Get(), faults);
+  VarDescPtr user = FindVar(shapes_.Get(), L"onePoint");
+  VarDescPtr array = FindVar(shapes_.Get(), L"fourPoints");
+  ASSERT_TRUE(user && array);
+  EXPECT_EQ(std::string(UserTypeName(user->elemdescVar.tdesc.hreftype, shapes.Get())), std::string(500, 'L'));
+  EXPECT_EQ(std::string(TypeDescText(&user->elemdescVar.tdesc, shapes.Get())), std::string(TYPE_TEXT_SIZE - 1, 'L'));
+  EXPECT_EQ(std::string(TypeDescText(&array->elemdescVar.tdesc, shapes.Get())), std::string(TYPE_TEXT_SIZE - 1, 'L'));
+  TYPEDESC pointer{};
+  pointer.vt = VT_PTR;
+  pointer.lptdesc = const_cast<TYPEDESC*>(&user->elemdescVar.tdesc);
+  EXPECT_EQ(std::string(TypeDescText(&pointer, shapes.Get())), std::string(TYPE_TEXT_SIZE - 1, 'L'));
 }

@@ -1,0 +1,5 @@
+#pragma once
+#include "present/reports.h"
+
+// The one buffer every report is formatted into.
+extern char reportText[REPORT_SIZE];

@@ -1,0 +1,91 @@
+#include "present/reports.h"
+
+#include "common/text.h"
+#include "present/declared_type.h"
+#include "present/guid_text.h"
+#include "present/report_buffer.h"
+
+char reportText[REPORT_SIZE];
+
+namespace {
+
+// The longest property type text the property report shows; longer ones are cut.
+constexpr size_t PROPERTY_TYPE_SIZE = 60;
+
+int Signed(uint32_t value) { return static_cast<int>(value); }
+
+}  // namespace
+
+const char* LibraryReport(const LibraryInfo& info) {
+  FormatText(reportText, sizeof reportText,
+             "TYPELIBARAY %s\r\nCLSID %s\r\nDocumentation = %s\r\nFile = %s\r\nHelp File %s\r\n"
+             "Help context %d\r\nSyskind = %s\r\nMajorVerNum = %d\r\nMinorVerNum = %d\r\n",
+             info.name, GuidText(info.clsid), info.docString, info.serverFile, info.helpFile,
+             Signed(info.helpContext), SysKindName(info.libAttr.syskind), info.libAttr.wMajorVerNum,
+             info.libAttr.wMinorVerNum);
+  return reportText;
+}
+
+const char* EnumReport(const VarListInfo& info) {
+  FormatText(reportText, sizeof reportText, "Enum -> %s\r\nDocString -> %s\r\nHelp Context -> %d\r\n", info.name,
+             info.docString, Signed(info.helpContext));
+  return reportText;
+}
+
+const char* ModuleReport(const VarListInfo& info) {
+  FormatText(reportText, sizeof reportText,
+             "Module -> %s\r\nDocString -> %s\r\nHelp Context -> %d\r\nNumber of consts -> %d\r\n", info.name,
+             info.docString, Signed(info.helpContext), info.count);
+  return reportText;
+}
+
+// An alias reads like a module, with its GUID in place of a count.
+const char* AliasReport(const AliasInfo& info) {
+  FormatText(reportText, sizeof reportText, "Module -> %s\r\nDocString -> %s\r\nHelp Context -> %d\r\nUUID -> %s\r\n",
+             info.name, info.docString, Signed(info.helpContext), GuidText(info.guid));
+  return reportText;
+}
+
+const char* InterfaceReport(const InterfaceInfo& info) {
+  FormatText(reportText, sizeof reportText, "%s\r\nDocString -> %s\r\nHelpFile -> %s\r\n", info.name,
+             info.docString, info.helpFile);
+  return reportText;
+}
+
+const char* DispatchReport(const DispatchInfo& info) {
+  FormatText(reportText, sizeof reportText,
+             "Dispatch -> %s\r\nDocString -> %s\r\nHelpFile -> %s\r\nNumber of Interfaces -> %d\r\nUUID -> %s\r\n",
+             info.name, info.docString, info.helpFile, info.interfaceCount, GuidText(info.guid));
+  return reportText;
+}
+
+const char* CoClassReport(const CoClassInfo& info) {
+  FormatText(reportText, sizeof reportText, "CoClass -> %s\r\nDocString -> %s\r\nHelpFile -> %s\r\nUUID -> %s\r\n",
+             info.name, info.docString, info.helpFile, GuidText(info.guid));
+  return reportText;
+}
+
+const char* PropertyReport(const PropertyEntry& property) {
+  char typeText[PROPERTY_TYPE_SIZE] = "";
+  AppendText(typeText, sizeof typeText, DeclaredTypeText(property.varType, property.typeText));
+  FormatText(reportText, sizeof reportText, "%s %s()\r\nDocString -> %s\r\nHelpFile -> %s\r\n", typeText,
+             property.name, property.docString, property.helpFile);
+  return reportText;
+}
+
+void ShowRecordReport(HWND pane, const DocHeader* record) {
+  if (!record) return;
+  const char* text = nullptr;
+  switch (record->tag) {
+    case TAG_ENUM: text = EnumReport(*static_cast<const VarListInfo*>(record)); break;
+    case TAG_MODULE: text = ModuleReport(*static_cast<const VarListInfo*>(record)); break;
+    case TAG_INTERFACE: text = InterfaceReport(*static_cast<const InterfaceInfo*>(record)); break;
+    case TAG_DISPATCH: text = DispatchReport(*static_cast<const DispatchInfo*>(record)); break;
+    case TAG_COCLASS: text = CoClassReport(*static_cast<const CoClassInfo*>(record)); break;
+    case TAG_ALIAS: text = AliasReport(*static_cast<const AliasInfo*>(record)); break;
+    case TAG_FUNCTION: text = FunctionReport(*static_cast<const FunctionEntry*>(record)); break;
+    case TAG_PROPERTY: text = PropertyReport(*static_cast<const PropertyEntry*>(record)); break;
+    default: return;  // structures, unions, variables and the rest have no report
+  }
+  SetWindowTextA(pane, text);
+}
