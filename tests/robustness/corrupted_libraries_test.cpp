@@ -2,9 +2,11 @@
 // error code. The cases run in a child process, so that a crash ends only the child; a crash in
 // the platform's own walk of a case is recorded as the platform's, one in the program fails.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -154,7 +156,10 @@ std::string Env(const char* name) {
 struct ChildRun {
   std::string output;
   DWORD exitCode = 0;
+  bool hung = false;
 };
+
+constexpr DWORD kHung = 0xdead0001;
 
 ChildRun RunChild(int from) {
   ChildRun run;
@@ -181,9 +186,26 @@ ChildRun RunChild(int from) {
     run.exitCode = 0xdead;
     return run;
   }
-  char chunk[4096];
-  DWORD got = 0;
-  while (::ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got) run.output.append(chunk, got);
+  // A case that makes no progress for this long has hung; the child is ended.
+  const DWORD stallMs = 8000;
+  DWORD lastOutput = GetTickCount();
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) break;  // the child is gone
+    if (available) {
+      char chunk[4096];
+      DWORD got = 0;
+      if (!::ReadFile(readEnd, chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) || !got) break;
+      run.output.append(chunk, got);
+      lastOutput = GetTickCount();
+    } else if (WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) {
+      continue;  // drain what it wrote before it ended
+    } else if (GetTickCount() - lastOutput > stallMs) {
+      TerminateProcess(process.hProcess, kHung);
+      run.hung = true;
+      break;
+    }
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   GetExitCodeProcess(process.hProcess, &run.exitCode);
   CloseHandle(process.hProcess);
@@ -245,7 +267,7 @@ TEST(CorruptedLibraries, ChildRunsCases) {
 
 TEST(CorruptedLibraries, ShowOrFailWithACode) {
   ASSERT_GE(FixtureLibraries().size(), 1u);
-  std::vector<int> platformCrashes;
+  std::vector<int> platformCrashes, platformHangs;
   int from = 0;
   while (from < kCases) {
     ChildRun run = RunChild(from);
@@ -253,11 +275,16 @@ TEST(CorruptedLibraries, ShowOrFailWithACode) {
     std::string phase;
     if (run.exitCode == 0 && LastPhase(run.output, &index, &phase) && index == kCases - 1 && phase == "done") break;
     ASSERT_TRUE(LastPhase(run.output, &index, &phase)) << "the child ran no case:\n" << run.output;
-    ASSERT_EQ(phase, "platform") << "case " << index << " ended the child in the program's own code (exit code "
-                                 << run.exitCode << "):\n" << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
-    platformCrashes.push_back(index);
+    ASSERT_EQ(phase, "platform") << "case " << index << (run.hung ? " hung" : " ended the child")
+                                 << " in the program's own code (exit code " << run.exitCode << "):\n"
+                                 << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
+    (run.hung ? platformHangs : platformCrashes).push_back(index);
     from = index + 1;
   }
   for (int index : platformCrashes) std::printf("the platform's own loader crashed on case %d\n", index);
+  for (int index : platformHangs) std::printf("the platform's own loader hung on case %d\n", index);
+  std::printf("%d cases: the platform's own loader crashed on %zu and hung on %zu\n", kCases,
+              platformCrashes.size(), platformHangs.size());
   RecordProperty("platformCrashes", static_cast<int>(platformCrashes.size()));
+  RecordProperty("platformHangs", static_cast<int>(platformHangs.size()));
 }
