@@ -184,11 +184,12 @@ long RawInterfaceWalk() {
   return named;
 }
 
-size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
+// The process's committed memory (Wine reports no private bytes, but keeps this figure).
+size_t CommittedBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
 }
 
 }  // namespace
@@ -263,9 +264,9 @@ int main() {
     LoadLibraryInfo(i % 2 ? &mediumClass.clsid : &smallClass.clsid, info);
     FreeDroppedModels();
     DestroyDroppedIcons();
-    if (i == 1) afterFirst = PrivateBytes();
+    if (i == 1) afterFirst = CommittedBytes();
   }
-  size_t afterThousand = PrivateBytes();
+  size_t afterThousand = CommittedBytes();
   std::printf("memory: %zu bytes after the first loads, %zu after a thousand\n", afterFirst, afterThousand);
   ratios.push_back({"memory", static_cast<double>(afterThousand) / afterFirst});
 
