@@ -31,7 +31,9 @@ run: prefix
 	@tools/run-program.sh $(PREFIX) $(B)/x86_64/ctrlscope.exe
 
 bench: prefix
-	@tools/with-display.sh $(PREFIX) $(B)/x86_64/wine-run $(B)/x86_64/ctrlscope_bench.exe
+	@tools/make-bench-prefix.sh $(PREFIX)
+	@tools/with-display.sh $(PREFIX)-bench env WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
+	  wine $(B)/x86_64/ctrlscope_bench.exe
 
 clean:
 	rm -rf $(B)

@@ -1,0 +1,279 @@
+// Measures the program's own work against the platform's floor on the same inputs and prints
+// one "name: ratio" line per figure, last of all.
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/large_library.h"
+#include "bench/model_bytes.h"
+#include "common/arena.h"
+#include "common/scoped.h"
+#include "discovery/interface_probe.h"
+#include "present/library_tree.h"
+#include "resources/resource_ids.h"
+#include "support/platform_walk.h"
+#include "typelib/loader.h"
+#include "typelib/model_lifetime.h"
+#include "typelib/type_services.h"
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr int kRegisteredInterfaces = 20000;
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The median of kRuns timings of work, in seconds; prepare runs untimed before each.
+double Median(const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; ++i) {
+    prepare();
+    double start = Now();
+    work();
+    times.push_back(Now() - start);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// A class whose in-process server is the given file, registered for the benchmark's run.
+struct RegisteredClass {
+  CLSID clsid{};
+  std::string key;
+  explicit RegisteredClass(const std::string& path) {
+    CoCreateGuid(&clsid);
+    wchar_t text[64] = {};
+    StringFromGUID2(clsid, text, 64);
+    char narrow[64] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+    key = std::string("CLSID\\") + narrow;
+    RegKey server;
+    RegCreateKeyExA(HKEY_CLASSES_ROOT, (key + "\\InprocServer32").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                    server.Put(), nullptr);
+    RegSetValueExA(server.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>(path.size() + 1));
+  }
+  ~RegisteredClass() { RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str()); }
+};
+
+std::string Narrow(const std::wstring& wide) {
+  char text[MAX_PATH * 2] = {};
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
+  return text;
+}
+
+// A window with the controls that the library's view fills.
+struct LibraryWindow {
+  HWND dialog = nullptr;
+  HWND tree = nullptr;
+  LibraryWindow() {
+    dialog = CreateWindowExA(0, "STATIC", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700, nullptr,
+                             nullptr, nullptr, nullptr);
+    tree = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+                           WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 10,
+                           10, 400, 600, dialog, reinterpret_cast<HMENU>(ID_LIBRARY_TREE), nullptr, nullptr);
+    CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 420, 10, 400, 200, dialog,
+                    reinterpret_cast<HMENU>(ID_UPPER_PANE), nullptr, nullptr);
+    CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 420, 220, 400, 200, dialog,
+                    reinterpret_cast<HMENU>(ID_LOWER_PANE), nullptr, nullptr);
+    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, 420, 430, 32, 32, dialog,
+                    reinterpret_cast<HMENU>(ID_ICON_STATIC), nullptr, nullptr);
+    CreateWindowExA(0, "BUTTON", "Help", WS_CHILD | WS_VISIBLE, 420, 480, 80, 24, dialog,
+                    reinterpret_cast<HMENU>(ID_HELP_BUTTON), nullptr, nullptr);
+    PumpMessages();
+  }
+  ~LibraryWindow() { DestroyWindow(dialog); }
+};
+
+struct Line {
+  std::string text;
+  int parent;  // index into the lines, -1 for the root
+};
+
+void ReadTree(HWND tree, HTREEITEM item, int parent, std::vector<Line>& lines) {
+  for (; item; item = TreeView_GetNextSibling(tree, item)) {
+    char text[600] = {};
+    TVITEMA tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    lines.push_back({text, parent});
+    ReadTree(tree, TreeView_GetChild(tree, item), static_cast<int>(lines.size() - 1), lines);
+  }
+}
+
+// Inserting the same lines, with redraw off, is what any tree of this library costs.
+void InsertLines(HWND tree, const std::vector<Line>& lines) {
+  SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  std::vector<HTREEITEM> items(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TVINSERTSTRUCTA insert{};
+    insert.hParent = lines[i].parent < 0 ? TVI_ROOT : items[lines[i].parent];
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<char*>(lines[i].text.c_str());
+    items[i] = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  }
+  SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(tree, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+// Registers enough named interfaces under HKEY_CLASSES_ROOT\Interface to reach the target.
+void RegisterInterfaces(int target) {
+  RegKey root;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Classes\\Interface", 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                      nullptr, root.Put(), nullptr) != ERROR_SUCCESS)
+    return;
+  DWORD existing = 0;
+  RegQueryInfoKeyA(root.Get(), nullptr, nullptr, nullptr, &existing, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr);
+  for (int i = static_cast<int>(existing); i < target; ++i) {
+    GUID iid;
+    CoCreateGuid(&iid);
+    wchar_t text[64] = {};
+    StringFromGUID2(iid, text, 64);
+    RegKey key;
+    if (RegCreateKeyExA(root.Get(), Narrow(text).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr))
+      continue;
+    std::string name = "IBenchInterface" + std::to_string(i);
+    RegSetValueExA(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                   static_cast<DWORD>(name.size() + 1));
+  }
+}
+
+long RawInterfaceWalk() {
+  RegKey root;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "Interface", 0, KEY_READ, root.Put()) != ERROR_SUCCESS) return 0;
+  long named = 0;
+  char name[260];
+  for (DWORD i = 0; RegEnumKeyA(root.Get(), i, name, sizeof name) == ERROR_SUCCESS; ++i) {
+    RegKey key;
+    if (RegOpenKeyExA(root.Get(), name, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) continue;
+    char value[260] = {};
+    DWORD size = sizeof value;
+    RegQueryValueExA(key.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    if (value[0]) ++named;
+  }
+  return named;
+}
+
+// The process's committed memory (Wine reports no private bytes, but keeps this figure).
+size_t CommittedBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
+}
+
+}  // namespace
+
+int main() {
+  if (CoInitialize(nullptr) != S_OK) return 2;
+  InitCommonControls();
+  std::vector<std::pair<std::string, double>> ratios;
+
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring largePath = std::wstring(temp) + L"ctrlscope-bench-large.tlb";
+  std::wstring smallPath = std::wstring(temp) + L"ctrlscope-bench-small.tlb";
+  std::wstring mediumPath = std::wstring(temp) + L"ctrlscope-bench-medium.tlb";
+  double start = Now();
+  LargeLibraryShape shape;
+  LargeLibraryShape small{100, 10, 2, 20, 10, 10, 5, 20};
+  LargeLibraryShape medium{200, 25, 3, 50, 50, 20, 20, 50};
+  if (FAILED(WriteLargeLibrary(largePath, shape)) || FAILED(WriteLargeLibrary(smallPath, small)) ||
+      FAILED(WriteLargeLibrary(mediumPath, medium))) {
+    std::printf("could not write the benchmark's libraries\n");
+    return 1;
+  }
+  std::printf("wrote the libraries in %.2f s\n", Now() - start);
+  RegisteredClass largeClass(Narrow(largePath)), smallClass(Narrow(smallPath)), mediumClass(Narrow(mediumPath));
+
+  // Load.
+  LibraryInfo info{};
+  double load = Median([&] {
+    int rc = LoadLibraryInfo(&largeClass.clsid, info);
+    if (rc < 0) std::printf("load failed: %d\n", rc);
+  }, [] { FreeDroppedModels(); });
+  double loadFloor = Median([&] { WalkLibrary(largePath.c_str()); });
+  std::printf("load: %.1f ms, floor %.1f ms (%d type infos)\n", load * 1e3, loadFloor * 1e3, info.typeCount);
+  ratios.push_back({"load", load / loadFloor});
+
+  // Model bytes.
+  ModelBytes bytes = CountModelBytes(info);
+  std::printf("model: %zu bytes held for %zu bytes of records and texts\n", info.arena->BytesReserved(),
+              bytes.records + bytes.texts);
+  ratios.push_back({"model", static_cast<double>(info.arena->BytesReserved()) / (bytes.records + bytes.texts)});
+
+  // Tree.
+  {
+    LibraryWindow window;
+    FillLibraryTree(window.dialog, info);
+    std::vector<Line> lines;
+    ReadTree(window.tree, TreeView_GetRoot(window.tree), -1, lines);
+    double tree = Median([&] { FillLibraryTree(window.dialog, info); }, [&] { PumpMessages(); });
+    double treeFloor = Median([&] { InsertLines(window.tree, lines); }, [&] { PumpMessages(); });
+    std::printf("tree: %.1f ms, floor %.1f ms (%zu lines)\n", tree * 1e3, treeFloor * 1e3, lines.size());
+    ratios.push_back({"tree", tree / treeFloor});
+    SendMessageA(window.tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  }
+
+  // Start-up: the registry's interface list.
+  start = Now();
+  RegisterInterfaces(kRegisteredInterfaces);
+  std::printf("registered interfaces in %.2f s\n", Now() - start);
+  long named = 0;
+  double startup = Median([&] {
+    for (InterfaceEntry* e = BuildInterfaceList(); e && e->next; e = e->next) ++named;
+  });
+  double startupFloor = Median([&] { RawInterfaceWalk(); });
+  std::printf("start-up: %.1f ms, floor %.1f ms (%ld named interfaces per run)\n", startup * 1e3,
+              startupFloor * 1e3, named / kRuns);
+  ratios.push_back({"start-up", startup / startupFloor});
+
+  // Memory over a thousand alternating loads.
+  size_t afterFirst = 0;
+  for (int i = 0; i < 1000; ++i) {
+    LoadLibraryInfo(i % 2 ? &mediumClass.clsid : &smallClass.clsid, info);
+    FreeDroppedModels();
+    DestroyDroppedIcons();
+    if (i == 1) afterFirst = CommittedBytes();
+  }
+  size_t afterThousand = CommittedBytes();
+  std::printf("memory: %zu bytes after the first loads, %zu after a thousand\n", afterFirst, afterThousand);
+  ratios.push_back({"memory", static_cast<double>(afterThousand) / afterFirst});
+
+  for (auto& [name, ratio] : ratios) std::printf("%s: %.3f\n", name.c_str(), ratio);
+  DeleteFileW(largePath.c_str());
+  DeleteFileW(smallPath.c_str());
+  DeleteFileW(mediumPath.c_str());
+  CoUninitialize();
+  return 0;
+}
