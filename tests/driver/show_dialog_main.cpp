@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
       WaitFor([&] { return !dialog.LowerPane().empty(); });
     }
   }
+  // Painted in full before the picture is taken: the program paints its windows while this
+  // call waits.
+  RedrawWindow(dialog.Dialog(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   RECT frame = {};
   GetWindowRect(dialog.Dialog(), &frame);
   std::printf("dialog %ld %ld %ld %ld\n", frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
