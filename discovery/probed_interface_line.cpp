@@ -1,6 +1,6 @@
 #include <ole2.h>
 
-#include "common/scoped.h"
+#include "common/guid_text.h"
 #include "common/text.h"
 #include "discovery/interface_probe.h"
 #include "present/tree_items.h"
@@ -8,10 +8,7 @@
 
 void ShowProbedInterface(HWND dialog, const InterfaceEntry* entry) {
   if (!entry) return;
-  CoTaskText iid;
-  StringFromCLSID(entry->iid, iid.Put());
   // A name too long for the line is cut at the buffer's end, identifier and all.
-  FormatText(lineText, LINE_TEXT_SIZE, "%s %s", entry->name ? entry->name : "<none>", ToNarrow(iid.Get()));
-  iid.Reset();
+  FormatText(lineText, LINE_TEXT_SIZE, "%s %s", entry->name ? entry->name : "<none>", GuidText(entry->iid));
   SetWindowTextA(GetDlgItem(dialog, ID_UPPER_PANE), lineText);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/guid_text.h"
 #include "common/scoped.h"
 #include "common/text.h"
 #include "typelib/model_lifetime.h"
@@ -17,11 +18,9 @@ const char* GetServerFile(const CLSID* clsid) {
   serverFile[0] = '\0';
   if (!clsid) return nullptr;
 
-  CoTaskText clsidText;
-  if (FAILED(StringFromCLSID(*clsid, clsidText.Put()))) return nullptr;
+  // A CLSID without a text ("<none>") names no key.
   char keyName[260];
-  FormatText(keyName, sizeof keyName, "%s%s%s", "CLSID\\", ToNarrow(clsidText.Get()), "\\InprocServer32");
-  clsidText.Reset();
+  FormatText(keyName, sizeof keyName, "%s%s%s", "CLSID\\", GuidText(*clsid), "\\InprocServer32");
 
   RegKey key;
   if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return nullptr;

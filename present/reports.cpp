@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "present/declared_type.h"
-#include "present/guid_text.h"
+#include "common/guid_text.h"
 #include "present/report_buffer.h"
 
 char reportText[REPORT_SIZE];

@@ -1,4 +1,4 @@
-#include "present/guid_text.h"
+#include "common/guid_text.h"
 
 #include <objbase.h>
 
