@@ -18,6 +18,7 @@
 #include "discovery/interface_probe.h"
 #include "present/library_tree.h"
 #include "resources/resource_ids.h"
+#include "support/library_window.h"
 #include "support/platform_walk.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
@@ -52,14 +53,6 @@ double Median(const std::function<void()>& work, const std::function<void()>& pr
   return times[times.size() / 2];
 }
 
-void PumpMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 // A class whose in-process server is the given file, registered for the benchmark's run.
 struct RegisteredClass {
   CLSID clsid{};
@@ -85,29 +78,6 @@ std::string Narrow(const std::wstring& wide) {
   WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof text, nullptr, nullptr);
   return text;
 }
-
-// A window with the controls that the library's view fills.
-struct LibraryWindow {
-  HWND dialog = nullptr;
-  HWND tree = nullptr;
-  LibraryWindow() {
-    dialog = CreateWindowExA(0, "STATIC", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700, nullptr,
-                             nullptr, nullptr, nullptr);
-    tree = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
-                           WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 10,
-                           10, 400, 600, dialog, reinterpret_cast<HMENU>(ID_LIBRARY_TREE), nullptr, nullptr);
-    CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 420, 10, 400, 200, dialog,
-                    reinterpret_cast<HMENU>(ID_UPPER_PANE), nullptr, nullptr);
-    CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 420, 220, 400, 200, dialog,
-                    reinterpret_cast<HMENU>(ID_LOWER_PANE), nullptr, nullptr);
-    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, 420, 430, 32, 32, dialog,
-                    reinterpret_cast<HMENU>(ID_ICON_STATIC), nullptr, nullptr);
-    CreateWindowExA(0, "BUTTON", "Help", WS_CHILD | WS_VISIBLE, 420, 480, 80, 24, dialog,
-                    reinterpret_cast<HMENU>(ID_HELP_BUTTON), nullptr, nullptr);
-    PumpMessages();
-  }
-  ~LibraryWindow() { DestroyWindow(dialog); }
-};
 
 struct Line {
   std::string text;
@@ -234,12 +204,12 @@ int main() {
 
   // Tree.
   {
-    LibraryWindow window;
+    LibraryWindow window(true);
     FillLibraryTree(window.dialog, info);
     std::vector<Line> lines;
     ReadTree(window.tree, TreeView_GetRoot(window.tree), -1, lines);
-    double tree = Median([&] { FillLibraryTree(window.dialog, info); }, [&] { PumpMessages(); });
-    double treeFloor = Median([&] { InsertLines(window.tree, lines); }, [&] { PumpMessages(); });
+    double tree = Median([&] { FillLibraryTree(window.dialog, info); }, [&] { PumpPending(); });
+    double treeFloor = Median([&] { InsertLines(window.tree, lines); }, [&] { PumpPending(); });
     std::printf("tree: %.1f ms, floor %.1f ms (%zu lines)\n", tree * 1e3, treeFloor * 1e3, lines.size());
     ratios.push_back({"tree", tree / treeFloor});
     SendMessageA(window.tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
