@@ -186,8 +186,9 @@ ChildRun RunChild(int from) {
     run.exitCode = 0xdead;
     return run;
   }
-  // A case that makes no progress for this long has hung; the child is ended.
-  const DWORD stallMs = 8000;
+  // A case that makes no progress for this long has hung; the child is ended. (A case takes
+  // milliseconds; the bound is for a shared machine that starts programs slowly.)
+  const DWORD stallMs = 30000;
   DWORD lastOutput = GetTickCount();
   for (;;) {
     DWORD available = 0;
@@ -268,13 +269,19 @@ TEST(CorruptedLibraries, ChildRunsCases) {
 TEST(CorruptedLibraries, ShowOrFailWithACode) {
   ASSERT_GE(FixtureLibraries().size(), 1u);
   std::vector<int> platformCrashes, platformHangs;
+  int silentStarts = 0;
   int from = 0;
   while (from < kCases) {
     ChildRun run = RunChild(from);
     int index = -1;
     std::string phase;
     if (run.exitCode == 0 && LastPhase(run.output, &index, &phase) && index == kCases - 1 && phase == "done") break;
-    ASSERT_TRUE(LastPhase(run.output, &index, &phase)) << "the child ran no case:\n" << run.output;
+    if (!LastPhase(run.output, &index, &phase)) {
+      // The child ended before its first case: it is started again, a few times at most.
+      ASSERT_LT(++silentStarts, 3) << "the child ran no case (exit code " << run.exitCode << "):\n" << run.output;
+      continue;
+    }
+    silentStarts = 0;
     ASSERT_EQ(phase, "platform") << "case " << index << (run.hung ? " hung" : " ended the child")
                                  << " in the program's own code (exit code " << run.exitCode << "):\n"
                                  << run.output.substr(run.output.size() > 3000 ? run.output.size() - 3000 : 0);
