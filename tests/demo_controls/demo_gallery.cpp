@@ -22,6 +22,27 @@ ComPtr<ITypeInfo> LibraryTypeInfo(REFGUID guid) {
   return info;
 }
 
+// IDispatch's type info and names, described by the library's type of the given GUID.
+HRESULT DispatchTypeInfo(REFGUID guid, UINT index, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  *info = LibraryTypeInfo(guid).Detach();
+  return *info ? S_OK : TYPE_E_ELEMENTNOTFOUND;
+}
+
+HRESULT DispatchIdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids) {
+  ComPtr<ITypeInfo> info = LibraryTypeInfo(guid);
+  if (!info) return TYPE_E_ELEMENTNOTFOUND;
+  return DispGetIDsOfNames(info.Get(), names, count, ids);
+}
+
+HRESULT OneTypeInfo(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = 1;
+  return S_OK;
+}
+
 // The vtable side of a dual interface, which ITypeInfo::Invoke calls through.
 ComPtr<ITypeInfo> InterfaceSide(ITypeInfo* dispatchSide) {
   ComPtr<ITypeInfo> info;
@@ -40,22 +61,12 @@ class GalleryInfo final : public IDispatch {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_POINTER;
-    *count = 1;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return OneTypeInfo(count); }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    *info = LibraryTypeInfo(DIID_DGalleryInfo).Detach();
-    return *info ? S_OK : TYPE_E_ELEMENTNOTFOUND;
+    return DispatchTypeInfo(DIID_DGalleryInfo, index, info);
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    ComPtr<ITypeInfo> info = LibraryTypeInfo(DIID_DGalleryInfo);
-    if (!info) return TYPE_E_ELEMENTNOTFOUND;
-    return DispGetIDsOfNames(info.Get(), names, count, ids);
+    return DispatchIdsOfNames(DIID_DGalleryInfo, names, count, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO*, UINT* argError) override;
@@ -97,22 +108,12 @@ class GalleryControl final : public IGalleryShapes, public IGalleryCanvasEx, pub
   }
 
   // IDispatch, through the library's description of the dual interface.
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_POINTER;
-    *count = 1;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override { return OneTypeInfo(count); }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    *info = LibraryTypeInfo(IID_IGalleryShapes).Detach();
-    return *info ? S_OK : TYPE_E_ELEMENTNOTFOUND;
+    return DispatchTypeInfo(IID_IGalleryShapes, index, info);
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    ComPtr<ITypeInfo> info = LibraryTypeInfo(IID_IGalleryShapes);
-    if (!info) return TYPE_E_ELEMENTNOTFOUND;
-    return DispGetIDsOfNames(info.Get(), names, count, ids);
+    return DispatchIdsOfNames(IID_IGalleryShapes, names, count, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argError) override {
