@@ -75,7 +75,6 @@ int32_t VariantToInt(const VARIANT& variant) {
 }
 
 int ReadEnumInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
-  info->members = nullptr;
   info->count = typeAttr->cVars;
   info->tag = TAG_ENUM;
   if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
@@ -90,7 +89,6 @@ int ReadEnumInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYP
 }
 
 int ReadRecordInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
-  info->members = nullptr;
   info->count = typeAttr->cVars;
   info->tag = TAG_RECORD;
   if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
