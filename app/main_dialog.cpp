@@ -10,7 +10,6 @@
 #include "present/reports.h"
 #include "resources/resource_ids.h"
 #include "typelib/loader.h"
-#include "typelib/model_lifetime.h"
 
 // The one loaded library, rewritten by every load. The dialog itself reads only its
 // serverFile (the caption) and its helpFile (the help engine).
@@ -50,9 +49,7 @@ bool SelectionCounts(const NMTREEVIEWA& notice) {
 
 void ShowFailedLoad(HWND dialog, int code) {
   ShowError(code);
-  SendMessageA(GetDlgItem(dialog, ID_LIBRARY_TREE), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-  FreeDroppedModels();  // no item of the lower tree points into them any more
-  SetWindowTextA(GetDlgItem(dialog, ID_UPPER_PANE), "");
+  EmptyLibraryTree(dialog);
 }
 
 // A control's item loads its library, anew on every selection; a probed interface's item

@@ -1,4 +1,5 @@
 #pragma once
+// Implemented in app/main_dialog.cpp.
 #include <windows.h>
 
 // Posted by the dialog to itself once it is initialised: read the registry's interface list.

@@ -1,4 +1,5 @@
 #pragma once
+// Implemented in app/pane_escape.cpp.
 #include <windows.h>
 
 // A multiline edit in a dialog takes every key, and on Escape it posts WM_CLOSE to the dialog.

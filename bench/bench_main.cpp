@@ -191,7 +191,7 @@ int main() {
   double load = Median([&] {
     int rc = LoadLibraryInfo(&largeClass.clsid, info);
     if (rc < 0) std::printf("load failed: %d\n", rc);
-  }, [] { FreeDroppedModels(); });
+  }, [] { ReleaseDroppedModels(nullptr); });
   double loadFloor = Median([&] { WalkLibrary(largePath.c_str()); });
   std::printf("load: %.1f ms, floor %.1f ms (%d type infos)\n", load * 1e3, loadFloor * 1e3, info.typeCount);
   ratios.push_back({"load", load / loadFloor});
@@ -232,8 +232,7 @@ int main() {
   size_t afterFirst = 0;
   for (int i = 0; i < 1000; ++i) {
     LoadLibraryInfo(i % 2 ? &mediumClass.clsid : &smallClass.clsid, info);
-    FreeDroppedModels();
-    DestroyDroppedIcons();
+    ReleaseDroppedModels(nullptr);
     if (i == 1) afterFirst = CommittedBytes();
   }
   size_t afterThousand = CommittedBytes();

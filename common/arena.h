@@ -1,4 +1,5 @@
 #pragma once
+// Implemented in common/arena.cpp.
 #include <cstddef>
 #include <cstring>
 #include <new>

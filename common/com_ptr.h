@@ -1,4 +1,5 @@
 #pragma once
+// Header only.
 #include <unknwn.h>
 
 #include <utility>

@@ -1,23 +1,32 @@
 #include "common/error_codes.h"
 
+namespace {
+
+struct MessageRow {
+  int code;
+  const char* text;
+};
+
+constexpr MessageRow kMessages[] = {
+    {ERR_NO_MEMORY, "Memory allocation failed"},
+    {ERR_TOO_MANY_LIBRARIES, "Too may libraries"},
+    {ERR_NO_CATEGORY_MANAGER, "Could not create 'Component Categories Manager'"},
+    {ERR_NO_CLASS_ENUM, "Could not create EnumClassesOfCategories"},
+    {ERR_NO_SERVER_FILE, "Could not retrieve control's filename [No InprocServer32?]"},
+    {ERR_LOAD_LIBRARY, "Could not load library"},
+    {ERR_NO_LIB_ATTR, "No Library Attributes"},
+    {ERR_NO_TYPE_COMP, "Could not get GetTypeComp Interface"},
+    {ERR_NO_TYPE_INFO, "No Library Type Info"},
+    {ERR_NO_TYPE_KIND, "No Library Type Kind"},
+    {ERR_NO_TYPES, "No Types in Library"},
+    {ERR_NO_VARDESC, "No VARDESC"},
+    {ERR_NO_FUNCDESC, "No FUNCDESC"},
+};
+
+}  // namespace
+
 const char* ErrorMessage(int code) {
-  static const char* const messages[] = {
-      "Memory allocation failed",                                     // -1
-      "Too may libraries",                                            // -2
-      "Could not create 'Component Categories Manager'",              // -3
-      "Could not create EnumClassesOfCategories",                     // -4
-      "Could not retrieve control's filename [No InprocServer32?]",   // -5
-      "Could not load library",                                       // -6
-      "No Library Attributes",                                        // -7
-      "Could not get GetTypeComp Interface",                          // -8
-      "No Library Type Info",                                         // -9
-      "No Library Type Kind",                                         // -10
-      "Unknown error",                                                // -11
-      "No Types in Library",                                          // -12
-      "Unknown error",                                                // -13
-      "No VARDESC",                                                   // -14
-      "No FUNCDESC",                                                  // -15
-  };
-  if (code <= -1 && code >= -15) return messages[-code - 1];
+  for (const MessageRow& row : kMessages)
+    if (row.code == code) return row.text;
   return "Unknown error";
 }

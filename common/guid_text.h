@@ -1,4 +1,5 @@
 #pragma once
+// Implemented in common/guid_text.cpp.
 #include <windows.h>
 
 // A GUID in its registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", in ToNarrow's buffer;

@@ -1,4 +1,5 @@
 #pragma once
+// Header only.
 #include <windows.h>
 #include <oleauto.h>
 

@@ -6,7 +6,6 @@
 #include <cwchar>
 
 #include "common/arena.h"
-#include "common/error_codes.h"
 
 namespace {
 
@@ -59,11 +58,11 @@ const char* ToNarrow(const wchar_t* wide) {
   return narrowBuffer;
 }
 
-int DupNarrow(Arena& arena, const wchar_t* wide, char** out) {
+ErrorCode DupNarrow(Arena& arena, const wchar_t* wide, char** out) {
   char* copy = arena.CopyText(ToNarrow(wide));
   if (!copy) return ERR_NO_MEMORY;
   *out = copy;
-  return 0;
+  return ERR_NONE;
 }
 
 void AppendText(char* buffer, size_t size, const char* text) {

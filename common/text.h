@@ -1,7 +1,10 @@
 #pragma once
+// Implemented in common/text.cpp.
 #include <windows.h>
 
 #include <cstddef>
+
+#include "common/error_codes.h"
 
 class Arena;
 
@@ -14,8 +17,8 @@ const wchar_t* ToWide(const char* text);
 // UTF-16 to the ANSI code page; null gives "<none>". Longer texts are cut to 511 bytes.
 const char* ToNarrow(const wchar_t* wide);
 
-// ToNarrow's text, copied into the arena as *out. 0, or ERR_NO_MEMORY.
-int DupNarrow(Arena& arena, const wchar_t* wide, char** out);
+// ToNarrow's text, copied into the arena as *out. ERR_NONE, or ERR_NO_MEMORY.
+ErrorCode DupNarrow(Arena& arena, const wchar_t* wide, char** out);
 
 // Appends text to the zero-terminated text in buffer[size], cutting it at the buffer's end.
 void AppendText(char* buffer, size_t size, const char* text);

@@ -1,6 +1,9 @@
 #pragma once
+// Implemented in discovery/control_catalogue.cpp, control_names.cpp and control_tree.cpp
+// (FillControlTree).
 #include <windows.h>
-#include <commctrl.h>
+
+#include <vector>
 
 struct InterfaceEntry;
 
@@ -21,8 +24,16 @@ extern ControlEntry controlCatalogue[MAX_CONTROLS];
 // ERR_TOO_MANY_LIBRARIES (all capacity entries valid), ERR_NO_CATEGORY_MANAGER, ERR_NO_CLASS_ENUM.
 int EnumerateControls(ControlEntry* entries, int capacity);
 
+// Every class of CATID_Control, with no cap, in the enumerator's order. The count, or
+// ERR_NO_MEMORY, ERR_NO_CATEGORY_MANAGER or ERR_NO_CLASS_ENUM with out emptied.
+int ReadControls(std::vector<ControlEntry>& out);
+
 // Orders two ControlEntry records by name, ASCII letters folded to lower case, bytes unsigned.
 int CompareControlNames(const void* a, const void* b);
+
+// Sorts entries by CompareControlNames, as the upper tree shows them (equal names in no
+// particular order).
+void SortControls(ControlEntry* entries, int count);
 
 // Reads the catalogue, sorts it and puts it into the upper tree, each control with an empty
 // placeholder child. Returns the number of controls shown.

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdlib>
 
 #include "discovery/control_catalogue.h"
 
@@ -28,4 +29,8 @@ int CompareControlNames(const void* a, const void* b) {
     int right = kCaseTable[*y];
     if (left == 0 || left != right) return left - right;
   }
+}
+
+void SortControls(ControlEntry* entries, int count) {
+  if (count > 1) std::qsort(entries, count, sizeof(ControlEntry), CompareControlNames);
 }

@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "common/error_codes.h"
 #include "discovery/control_catalogue.h"
 #include "present/tree_items.h"
@@ -9,7 +7,7 @@ int FillControlTree(HWND tree) {
   if (count == ERR_TOO_MANY_LIBRARIES) count = MAX_CONTROLS;
   if (count < 0) count = 0;
 
-  std::qsort(controlCatalogue, count, sizeof(ControlEntry), CompareControlNames);
+  SortControls(controlCatalogue, count);
   for (int i = 0; i < count; ++i) {
     ControlEntry& entry = controlCatalogue[i];
     HTREEITEM item = InsertTreeItem(tree, nullptr, entry.name, 1, &entry);

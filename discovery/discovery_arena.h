@@ -1,4 +1,5 @@
 #pragma once
+// Implemented in discovery/discovery_arena.cpp.
 class Arena;
 
 // Holds the catalogue's names and the nodes and names of every interface list: they live as

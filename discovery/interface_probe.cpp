@@ -2,23 +2,20 @@
 
 #include "common/arena.h"
 #include "common/com_ptr.h"
-#include "discovery/control_catalogue.h"
+#include "common/entry_tag.h"
 #include "discovery/discovery_arena.h"
-#include "present/tree_items.h"
-#include "resources/resource_ids.h"
-#include "typelib/model.h"
 
-namespace {
+InterfaceEntry* ProbeClass(const CLSID& clsid, const InterfaceEntry* list) {
+  ComPtr<IUnknown> instance;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, instance.PutVoid())) || !instance)
+    return nullptr;
 
-// Asks the instance for every listed interface and hangs the ones it answers to, in list
-// order, on the control's probed list and under its item.
-void RecordAnsweredInterfaces(HWND tree, HTREEITEM item, ControlEntry* entry, IUnknown* instance,
-                              const InterfaceEntry* list) {
   Arena& arena = DiscoveryArena();
-  InterfaceEntry* current = arena.New<InterfaceEntry>();
-  if (!current) return;
-  entry->probedInterfaces = current;
-
+  InterfaceEntry* first = arena.New<InterfaceEntry>();
+  if (!first) return nullptr;
+  // The current node is filled only once its successor exists, so the list always ends in a
+  // terminator, even when memory runs out.
+  InterfaceEntry* current = first;
   for (const InterfaceEntry* p = list; p && p->next; p = p->next) {
     ComPtr<IUnknown> answered;
     if (instance->QueryInterface(p->iid, answered.PutVoid()) != S_OK) continue;
@@ -26,30 +23,12 @@ void RecordAnsweredInterfaces(HWND tree, HTREEITEM item, ControlEntry* entry, IU
 
     InterfaceEntry* next = arena.New<InterfaceEntry>();
     char* name = next ? arena.CopyText(p->name) : nullptr;
-    if (!name) return;
+    if (!name) break;
     current->tag = TAG_PROBED_INTERFACE;
     current->iid = p->iid;
     current->name = name;
     current->next = next;
-    InsertTreeItem(tree, item, name, 2, current);
     current = next;
   }
-}
-
-}  // namespace
-
-void ProbeInterfaces(HWND dialog, HTREEITEM item, ControlEntry* entry, const InterfaceEntry* list) {
-  if (!entry || entry->probedInterfaces) return;  // probed before: its children stay as they are
-  if (!item) return;  // the tree would take it for its root
-  HWND tree = GetDlgItem(dialog, ID_CONTROL_TREE);
-
-  if (HTREEITEM placeholder = TreeView_GetChild(tree, item)) TreeView_DeleteItem(tree, placeholder);
-
-  ComPtr<IUnknown> instance;
-  if (SUCCEEDED(CoCreateInstance(entry->clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, instance.PutVoid())) &&
-      instance)
-    RecordAnsweredInterfaces(tree, item, entry, instance.Get(), list);
-  instance.Reset();
-
-  TreeView_SortChildren(tree, item, FALSE);
+  return first;
 }

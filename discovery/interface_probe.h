@@ -1,4 +1,6 @@
 #pragma once
+// Implemented in discovery/interface_list.cpp (BuildInterfaceList), interface_probe.cpp
+// (ProbeClass), probe_tree.cpp (ProbeInterfaces) and probed_interface_line.cpp.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -20,9 +22,17 @@ extern InterfaceEntry* interfaceList;
 
 InterfaceEntry* BuildInterfaceList();
 
-// At a control's first expansion: removes the placeholder, creates an instance, and adds
-// one child per listed interface that the instance answers to, sorted by name.
+// Creates an instance of the class in this process and asks it for every interface of list
+// (null counts as empty). The interfaces it answers to, in list order, as a new probed list
+// ending in its terminator; null when no instance can be created.
+InterfaceEntry* ProbeClass(const CLSID& clsid, const InterfaceEntry* list);
+
+// At a control's first expansion: removes the placeholder, probes the control, and adds one
+// child per interface it answers to, sorted by name.
 void ProbeInterfaces(HWND dialog, HTREEITEM item, ControlEntry* entry, const InterfaceEntry* list);
 
-// Puts "name {IID}" into the dialog's upper pane.
+// "name {IID}", in the tree builders' line buffer.
+const char* ProbedInterfaceLine(const InterfaceEntry& entry);
+
+// Puts the entry's line into the dialog's upper pane.
 void ShowProbedInterface(HWND dialog, const InterfaceEntry* entry);

@@ -1,13 +1,10 @@
 #include "discovery/server_file.h"
 
-#include <shellapi.h>
-
 #include <cstring>
 
 #include "common/guid_text.h"
 #include "common/scoped.h"
 #include "common/text.h"
-#include "typelib/model_lifetime.h"
 
 namespace {
 constexpr DWORD SERVER_FILE_SIZE = 260;
@@ -43,16 +40,4 @@ const char* GetServerFile(const CLSID* clsid) {
     std::memcpy(serverFile, stored, std::strlen(stored) + 1);
   }
   return serverFile;
-}
-
-HICON ExtractControlIcon(const char* path) {
-  if (!path) return nullptr;
-  HICON largeHandle = nullptr;
-  HICON smallHandle = nullptr;
-  int count = static_cast<int>(ExtractIconExA(path, 0, &largeHandle, &smallHandle, 1));
-  IconHandle largeIcon(largeHandle);
-  IconHandle smallIcon(smallHandle);  // never shown: destroyed here
-  if (count <= 0 || !largeIcon) return nullptr;
-  NoteIconExtracted();
-  return largeIcon.Release();
 }

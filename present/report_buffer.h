@@ -1,4 +1,5 @@
 #pragma once
+// Defined in present/reports.cpp.
 #include "present/reports.h"
 
 // The one buffer every report is formatted into.

@@ -1,8 +1,8 @@
 #include "present/reports.h"
 
+#include "common/guid_text.h"
 #include "common/text.h"
 #include "present/declared_type.h"
-#include "common/guid_text.h"
 #include "present/report_buffer.h"
 
 char reportText[REPORT_SIZE];
@@ -73,19 +73,17 @@ const char* PropertyReport(const PropertyEntry& property) {
   return reportText;
 }
 
-void ShowRecordReport(HWND pane, const DocHeader* record) {
-  if (!record) return;
-  const char* text = nullptr;
+const char* RecordReport(const DocHeader* record) {
+  if (!record) return nullptr;
   switch (record->tag) {
-    case TAG_ENUM: text = EnumReport(*static_cast<const VarListInfo*>(record)); break;
-    case TAG_MODULE: text = ModuleReport(*static_cast<const VarListInfo*>(record)); break;
-    case TAG_INTERFACE: text = InterfaceReport(*static_cast<const InterfaceInfo*>(record)); break;
-    case TAG_DISPATCH: text = DispatchReport(*static_cast<const DispatchInfo*>(record)); break;
-    case TAG_COCLASS: text = CoClassReport(*static_cast<const CoClassInfo*>(record)); break;
-    case TAG_ALIAS: text = AliasReport(*static_cast<const AliasInfo*>(record)); break;
-    case TAG_FUNCTION: text = FunctionReport(*static_cast<const FunctionEntry*>(record)); break;
-    case TAG_PROPERTY: text = PropertyReport(*static_cast<const PropertyEntry*>(record)); break;
-    default: return;  // structures, unions, variables and the rest have no report
+    case TAG_ENUM: return EnumReport(*static_cast<const VarListInfo*>(record));
+    case TAG_MODULE: return ModuleReport(*static_cast<const VarListInfo*>(record));
+    case TAG_INTERFACE: return InterfaceReport(*static_cast<const InterfaceInfo*>(record));
+    case TAG_DISPATCH: return DispatchReport(*static_cast<const DispatchInfo*>(record));
+    case TAG_COCLASS: return CoClassReport(*static_cast<const CoClassInfo*>(record));
+    case TAG_ALIAS: return AliasReport(*static_cast<const AliasInfo*>(record));
+    case TAG_FUNCTION: return FunctionReport(*static_cast<const FunctionEntry*>(record));
+    case TAG_PROPERTY: return PropertyReport(*static_cast<const PropertyEntry*>(record));
+    default: return nullptr;  // structures, unions, variables and the rest have no report
   }
-  SetWindowTextA(pane, text);
 }

@@ -1,4 +1,6 @@
 #pragma once
+// Implemented in present/reports.cpp, function_report.cpp, name_tables.cpp and
+// record_report_pane.cpp (ShowRecordReport).
 #include <windows.h>
 
 #include <cstddef>
@@ -7,8 +9,12 @@
 
 constexpr size_t REPORT_SIZE = 2048;
 
-// Makes the report of record (chosen by its tag) the pane's whole text; a tag without a
-// report leaves the pane as it was.
+// The report of record, chosen by its tag, in the shared report buffer; null for a tag
+// without a report.
+const char* RecordReport(const DocHeader* record);
+
+// Makes the record's report the pane's whole text; a tag without a report leaves the pane as
+// it was.
 void ShowRecordReport(HWND pane, const DocHeader* record);
 
 // Each returns the shared report buffer, valid until the next report.

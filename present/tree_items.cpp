@@ -1,7 +1,5 @@
 #include "present/tree_items.h"
 
-char lineText[LINE_TEXT_SIZE];
-
 namespace {
 HTREEITEM lastAtLevel[MAX_TREE_LEVEL + 1];
 }

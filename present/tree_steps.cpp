@@ -2,14 +2,16 @@
 
 #include "common/text.h"
 #include "present/declared_type.h"
-#include "present/tree_items.h"
+#include "present/line_text.h"
 
-void AddLine(HWND tree, int level, const void* record, const char* text) {
+char lineText[LINE_TEXT_SIZE];
+
+void AddLine(LineSink& sink, int level, const void* record, const char* text) {
   if (text != lineText) FormatText(lineText, sizeof lineText, "%s", text ? text : "");
-  InsertTreeItem(tree, nullptr, lineText, level, record);
+  sink.AddLine(level, lineText, record);
 }
 
-void AddMemberItems(HWND tree, const VarListInfo& list, int level) {
+void AddMemberItems(LineSink& sink, const VarListInfo& list, int level) {
   const bool namedValues = list.tag == TAG_ENUM || list.tag == TAG_MODULE;
   for (const MemberEntry* member = list.members; member; member = member->next) {
     if (namedValues)
@@ -17,31 +19,31 @@ void AddMemberItems(HWND tree, const VarListInfo& list, int level) {
     else
       FormatText(lineText, sizeof lineText, "%s %s", DeclaredTypeText(member->varType, member->typeText),
                  member->name);
-    AddLine(tree, level, nullptr, lineText);
+    AddLine(sink, level, nullptr, lineText);
   }
 }
 
-void AddFunctionItems(HWND tree, const FunctionEntry* first, int level) {
+void AddFunctionItems(LineSink& sink, const FunctionEntry* first, int level) {
   for (const FunctionEntry* function = first; function; function = function->next)
-    AddLine(tree, level, function, function->name);
+    AddLine(sink, level, function, function->name);
 }
 
-void AddPropertyItems(HWND tree, const PropertyEntry* first, int level) {
+void AddPropertyItems(LineSink& sink, const PropertyEntry* first, int level) {
   for (const PropertyEntry* property = first; property; property = property->next)
-    AddLine(tree, level, property, property->name);
+    AddLine(sink, level, property, property->name);
 }
 
-void AddInheritedInterface(HWND tree, const InterfaceInfo& info, int level) {
+void AddInheritedInterface(LineSink& sink, const InterfaceInfo& info, int level) {
   if (info.functionCount == 0) return;
-  AddLine(tree, level, nullptr, "IDispatch");
-  AddFunctionItems(tree, info.functions, level + 1);
+  AddLine(sink, level, nullptr, "IDispatch");
+  AddFunctionItems(sink, info.functions, level + 1);
 }
 
-void AddInheritedDispatch(HWND tree, const DispatchInfo& info, int level) {
+void AddInheritedDispatch(LineSink& sink, const DispatchInfo& info, int level) {
   if (info.functionCount == 0) return;
-  AddLine(tree, level, nullptr, "IDispatch");
-  AddFunctionItems(tree, info.functions, level + 1);
+  AddLine(sink, level, nullptr, "IDispatch");
+  AddFunctionItems(sink, info.functions, level + 1);
   if (!info.properties) return;
-  AddLine(tree, level, nullptr, "Properties");
-  if (info.propertyCount != 0) AddPropertyItems(tree, info.properties, level + 1);
+  AddLine(sink, level, nullptr, "Properties");
+  if (info.propertyCount != 0) AddPropertyItems(sink, info.properties, level + 1);
 }

@@ -1,20 +1,17 @@
 #include "typelib/function_readers.h"
 
 #include "common/arena.h"
-#include "common/error_codes.h"
 #include "common/text.h"
+#include "typelib/list_appender.h"
 #include "typelib/type_services.h"
 #include "typelib/type_text.h"
 #include "typelib/type_text_copy.h"
 
-int ReadFunctions(Arena& arena, ITypeInfo* typeInfo, int count, FunctionEntry** head) {
-  *head = nullptr;
-  FunctionEntry** link = head;
+ErrorCode ReadFunctions(Arena& arena, ITypeInfo* typeInfo, int count, FunctionEntry** head) {
+  ListAppender<FunctionEntry> functions(arena, head);
   for (int i = 0; i < count; ++i) {
-    auto* node = arena.New<FunctionEntry>();
+    FunctionEntry* node = functions.Append();
     if (!node) return ERR_NO_MEMORY;
-    *link = node;
-    link = &node->next;
     node->tag = TAG_FUNCTION;
 
     FuncDescPtr desc;
@@ -24,70 +21,56 @@ int ReadFunctions(Arena& arena, ITypeInfo* typeInfo, int count, FunctionEntry** 
     node->paramCount = desc->cParams;
     node->optionalParamCount = desc->cParamsOpt;
     node->memberId = desc->memid;
-    if (int rc = FillDocHeader(arena, typeInfo, node, node->memberId); rc < 0) return rc;
+    if (ErrorCode rc = FillDocHeader(arena, typeInfo, node, node->memberId); rc < 0) return rc;
 
     const TYPEDESC& returned = desc->elemdescFunc.tdesc;
     node->returnVarType = returned.vt;
     if (IsCompositeType(returned.vt))
-      if (int rc = CopyTypeText(arena, returned, typeInfo, TrailingBlank::Yes, &node->returnTypeText); rc < 0)
+      if (ErrorCode rc = CopyTypeText(arena, returned, typeInfo, TrailingBlank::Yes, &node->returnTypeText); rc < 0)
         return rc;
 
     MemberNames<MAX_NAMES> names;
     names.Fetch(typeInfo, node->memberId);
-    if (node->paramCount > 0) {
-      auto* first = arena.New<ParamEntry>();
-      if (!first) return ERR_NO_MEMORY;
-      node->params = first;
-      if (int rc = ReadParams(arena, first, names.names, names.count, typeInfo, desc.Get()); rc < 0) return rc;
-    }
+    if (ErrorCode rc = ReadParams(arena, &node->params, names.names, names.count, typeInfo, desc.Get()); rc < 0)
+      return rc;
   }
-  return 0;
+  return ERR_NONE;
 }
 
-int ReadParams(Arena& arena, ParamEntry* first, const BSTR* names, UINT nameCount, ITypeInfo* typeInfo,
-               const FUNCDESC* funcDesc) {
-  ParamEntry* node = first;
+ErrorCode ReadParams(Arena& arena, ParamEntry** head, const BSTR* names, UINT nameCount, ITypeInfo* typeInfo,
+                     const FUNCDESC* funcDesc) {
+  ListAppender<ParamEntry> params(arena, head);
   for (SHORT i = 0; i < funcDesc->cParams; ++i) {
-    node->next = nullptr;
+    ParamEntry* node = params.Append();
+    if (!node) return ERR_NO_MEMORY;
     const ELEMDESC& param = funcDesc->lprgelemdescParam[i];
     node->varType = param.tdesc.vt;
     node->flags = param.paramdesc.wParamFlags;
     if (IsCompositeType(node->varType))
-      if (int rc = CopyTypeText(arena, param.tdesc, typeInfo, TrailingBlank::Yes, &node->typeText); rc < 0)
+      if (ErrorCode rc = CopyTypeText(arena, param.tdesc, typeInfo, TrailingBlank::Yes, &node->typeText); rc < 0)
         return rc;
     // Entry 0 is the function's own name; a property put's value has none, nor does a
     // parameter beyond the list.
     UINT nameIndex = static_cast<UINT>(i) + 1;
     if (DupNarrow(arena, nameIndex < nameCount ? names[nameIndex] : nullptr, &node->name) < 0) return ERR_NO_MEMORY;
-    if (i + 1 < funcDesc->cParams) {
-      auto* next = arena.New<ParamEntry>();
-      if (!next) return ERR_NO_MEMORY;
-      node->next = next;
-      node = next;
-    }
   }
-  return 0;
+  return ERR_NONE;
 }
 
-int ReadProperties(Arena& arena, PropertyEntry* first, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
-  PropertyEntry* node = first;
+ErrorCode ReadProperties(Arena& arena, PropertyEntry** head, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+  ListAppender<PropertyEntry> properties(arena, head);
   for (UINT i = 0; i < typeAttr->cVars; ++i) {
-    node->next = nullptr;
+    PropertyEntry* node = properties.Append();
+    if (!node) return ERR_NO_MEMORY;
     VarDescPtr var;
     if (FAILED(var.Fetch(typeInfo, i))) return ERR_NO_VARDESC;
-    if (int rc = FillDocHeader(arena, typeInfo, node, var->memid); rc < 0) return rc;
+    if (ErrorCode rc = FillDocHeader(arena, typeInfo, node, var->memid); rc < 0) return rc;
     const TYPEDESC& declared = var->elemdescVar.tdesc;
     node->varType = declared.vt;
     if (IsCompositeType(declared.vt))
-      if (int rc = CopyTypeText(arena, declared, typeInfo, TrailingBlank::Yes, &node->typeText); rc < 0)
+      if (ErrorCode rc = CopyTypeText(arena, declared, typeInfo, TrailingBlank::Yes, &node->typeText); rc < 0)
         return rc;
     node->tag = TAG_PROPERTY;
-    if (i + 1 < typeAttr->cVars) {
-      auto* next = arena.New<PropertyEntry>();
-      if (!next) return ERR_NO_MEMORY;
-      node->next = next;
-      node = next;
-    }
   }
-  return 0;
+  return ERR_NONE;
 }

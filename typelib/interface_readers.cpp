@@ -1,8 +1,8 @@
 #include "typelib/interface_readers.h"
 
 #include "common/arena.h"
-#include "common/error_codes.h"
 #include "typelib/function_readers.h"
+#include "typelib/list_appender.h"
 #include "typelib/type_services.h"
 
 namespace {
@@ -22,12 +22,12 @@ bool OpenImplementedType(ITypeInfo* typeInfo, UINT index, ImplementedType& out) 
 
 }  // namespace
 
-int ReadInterfaceInfo(Arena& arena, InterfaceInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+ErrorCode ReadInterfaceInfo(Arena& arena, InterfaceInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->functions = nullptr;
   info->inherited = 0;
   info->functionCount = typeAttr->cFuncs;
   info->tag = TAG_INTERFACE;
-  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+  if (ErrorCode rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
 
   // When the implemented type can't be opened, the interface keeps its own (empty) list.
   ITypeInfo* source = typeInfo;
@@ -40,7 +40,7 @@ int ReadInterfaceInfo(Arena& arena, InterfaceInfo* info, ITypeInfo* typeInfo, co
   return ReadFunctions(arena, source, info->functionCount, &info->functions);
 }
 
-int ReadDispatchInfo(Arena& arena, DispatchInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+ErrorCode ReadDispatchInfo(Arena& arena, DispatchInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->guid = typeAttr->guid;
   info->functionCount = typeAttr->cFuncs;
   info->propertyCount = typeAttr->cVars;
@@ -48,7 +48,7 @@ int ReadDispatchInfo(Arena& arena, DispatchInfo* info, ITypeInfo* typeInfo, cons
   info->inherited = 0;
   info->properties = nullptr;
   info->tag = TAG_DISPATCH;
-  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+  if (ErrorCode rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
 
   // A dispinterface that declares only properties shows the methods of its first implemented
   // type (IDispatch) and still its own properties, which nothing else would show.
@@ -60,45 +60,38 @@ int ReadDispatchInfo(Arena& arena, DispatchInfo* info, ITypeInfo* typeInfo, cons
     info->interfaceCount = base.attr->cImplTypes;
     info->inherited = 1;
   }
-  if (int rc = ReadFunctions(arena, source, info->functionCount, &info->functions); rc < 0) return rc;
-
-  if (typeAttr->cVars == 0) return 0;
-  auto* first = arena.New<PropertyEntry>();
-  if (!first) return ERR_NO_MEMORY;
-  info->properties = first;
-  return ReadProperties(arena, first, typeInfo, typeAttr);
+  if (ErrorCode rc = ReadFunctions(arena, source, info->functionCount, &info->functions); rc < 0) return rc;
+  return ReadProperties(arena, &info->properties, typeInfo, typeAttr);
 }
 
-int ReadCoClassInfo(Arena& arena, CoClassInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+ErrorCode ReadCoClassInfo(Arena& arena, CoClassInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->guid = typeAttr->guid;
   info->tag = TAG_COCLASS;
   info->dispatches = nullptr;
   info->interfaceInfo = nullptr;
-  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+  if (ErrorCode rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
 
-  DispatchInfo** dispatchLink = &info->dispatches;
+  ListAppender<DispatchInfo> dispatches(arena, &info->dispatches);
   for (UINT j = 0; j < typeAttr->cImplTypes; ++j) {
     HREFTYPE ref = 0;
     TypeInfoPtr implemented;
-    if (FAILED(typeInfo->GetRefTypeOfImplType(j, &ref))) return 0;
-    if (FAILED(typeInfo->GetRefTypeInfo(ref, implemented.Put())) || !implemented) return 0;
+    if (FAILED(typeInfo->GetRefTypeOfImplType(j, &ref))) return ERR_NONE;
+    if (FAILED(typeInfo->GetRefTypeInfo(ref, implemented.Put())) || !implemented) return ERR_NONE;
     TypeAttrPtr attr;
-    if (HRESULT hr = attr.Fetch(implemented.Get()); FAILED(hr)) return hr;
+    if (HRESULT hr = attr.Fetch(implemented.Get()); FAILED(hr)) return PlatformFailure(hr);
 
-    int rc = 0;
+    ErrorCode rc = ERR_NONE;
     if (attr->typekind == TKIND_INTERFACE) {
       auto* record = arena.New<InterfaceInfo>();
       if (!record) return ERR_NO_MEMORY;
       info->interfaceInfo = record;  // a later interface takes the place of an earlier one
       rc = ReadInterfaceInfo(arena, record, implemented.Get(), attr.Get());
     } else if (attr->typekind == TKIND_DISPATCH) {
-      auto* record = arena.New<DispatchInfo>();
+      DispatchInfo* record = dispatches.Append();
       if (!record) return ERR_NO_MEMORY;
-      *dispatchLink = record;
-      dispatchLink = &record->next;
       rc = ReadDispatchInfo(arena, record, implemented.Get(), attr.Get());
     }
     if (rc < 0) return rc;
   }
-  return 0;
+  return ERR_NONE;
 }

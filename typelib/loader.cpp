@@ -5,8 +5,10 @@
 #include "common/arena.h"
 #include "common/error_codes.h"
 #include "common/text.h"
+#include "discovery/control_icon.h"
 #include "discovery/server_file.h"
 #include "typelib/interface_readers.h"
+#include "typelib/list_appender.h"
 #include "typelib/model_lifetime.h"
 #include "typelib/type_services.h"
 #include "typelib/variable_readers.h"
@@ -14,52 +16,45 @@
 namespace {
 
 // Drops the previous model and gives info an arena of its own for the next one.
-int StartModel(LibraryInfo& info) {
+ErrorCode StartModel(LibraryInfo& info) {
   DropModel(info);
   info.arena = new (std::nothrow) Arena;
-  return info.arena ? 0 : ERR_NO_MEMORY;
+  return info.arena ? ERR_NONE : ERR_NO_MEMORY;
 }
 
-// Creates the info record of the entry's kind in its slot and runs its reader.
-int ReadType(Arena& arena, TypeEntry* entry, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+template <class Record>
+using Reader = ErrorCode (*)(Arena&, Record*, ITypeInfo*, const TYPEATTR*);
+
+// Creates the info record in its slot of the entry and runs its reader on it.
+template <class Record>
+ErrorCode ReadInto(Record*& slot, Reader<Record> reader, Arena& arena, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+  if (!(slot = arena.New<Record>())) return ERR_NO_MEMORY;
+  return reader(arena, slot, typeInfo, typeAttr);
+}
+
+// A dual interface is read a second time, from the same type info, as an interface.
+ErrorCode ReadDispatchType(Arena& arena, DispatchInfo* dispatch, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+  if (ErrorCode rc = ReadDispatchInfo(arena, dispatch, typeInfo, typeAttr); rc < 0) return rc;
+  if (!(typeAttr->wTypeFlags & TYPEFLAG_FDUAL)) return ERR_NONE;
+  return ReadInto(dispatch->dualInterface, ReadInterfaceInfo, arena, typeInfo, typeAttr);
+}
+
+ErrorCode ReadType(Arena& arena, TypeEntry* entry, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   switch (entry->kind) {
-    case TKIND_ENUM:
-      if (!(entry->enumInfo = arena.New<VarListInfo>())) return ERR_NO_MEMORY;
-      return ReadEnumInfo(arena, entry->enumInfo, typeInfo, typeAttr);
-    case TKIND_RECORD:
-      if (!(entry->recordInfo = arena.New<VarListInfo>())) return ERR_NO_MEMORY;
-      return ReadRecordInfo(arena, entry->recordInfo, typeInfo, typeAttr);
-    case TKIND_MODULE:
-      if (!(entry->moduleInfo = arena.New<VarListInfo>())) return ERR_NO_MEMORY;
-      return ReadModuleInfo(arena, entry->moduleInfo, typeInfo, typeAttr);
-    case TKIND_INTERFACE:
-      if (!(entry->interfaceInfo = arena.New<InterfaceInfo>())) return ERR_NO_MEMORY;
-      return ReadInterfaceInfo(arena, entry->interfaceInfo, typeInfo, typeAttr);
-    case TKIND_DISPATCH: {
-      DispatchInfo* dispatch = entry->dispatchInfo = arena.New<DispatchInfo>();
-      if (!dispatch) return ERR_NO_MEMORY;
-      if (int rc = ReadDispatchInfo(arena, dispatch, typeInfo, typeAttr); rc < 0) return rc;
-      if (!(typeAttr->wTypeFlags & TYPEFLAG_FDUAL)) return 0;
-      // A dual interface is read a second time, from the same type info, as an interface.
-      if (!(dispatch->dualInterface = arena.New<InterfaceInfo>())) return ERR_NO_MEMORY;
-      return ReadInterfaceInfo(arena, dispatch->dualInterface, typeInfo, typeAttr);
-    }
-    case TKIND_COCLASS:
-      if (!(entry->coclassInfo = arena.New<CoClassInfo>())) return ERR_NO_MEMORY;
-      return ReadCoClassInfo(arena, entry->coclassInfo, typeInfo, typeAttr);
-    case TKIND_ALIAS:
-      if (!(entry->aliasInfo = arena.New<AliasInfo>())) return ERR_NO_MEMORY;
-      return ReadAliasInfo(arena, entry->aliasInfo, typeInfo, typeAttr);
-    case TKIND_UNION:
-      if (!(entry->unionInfo = arena.New<VarListInfo>())) return ERR_NO_MEMORY;
-      return ReadUnionInfo(arena, entry->unionInfo, typeInfo, typeAttr);
-    default:
-      return 0;  // a kind the model has no record for: the entry stays, with nothing in it
+    case TKIND_ENUM: return ReadInto(entry->enumInfo, ReadEnumInfo, arena, typeInfo, typeAttr);
+    case TKIND_RECORD: return ReadInto(entry->recordInfo, ReadRecordInfo, arena, typeInfo, typeAttr);
+    case TKIND_MODULE: return ReadInto(entry->moduleInfo, ReadModuleInfo, arena, typeInfo, typeAttr);
+    case TKIND_INTERFACE: return ReadInto(entry->interfaceInfo, ReadInterfaceInfo, arena, typeInfo, typeAttr);
+    case TKIND_DISPATCH: return ReadInto(entry->dispatchInfo, ReadDispatchType, arena, typeInfo, typeAttr);
+    case TKIND_COCLASS: return ReadInto(entry->coclassInfo, ReadCoClassInfo, arena, typeInfo, typeAttr);
+    case TKIND_ALIAS: return ReadInto(entry->aliasInfo, ReadAliasInfo, arena, typeInfo, typeAttr);
+    case TKIND_UNION: return ReadInto(entry->unionInfo, ReadUnionInfo, arena, typeInfo, typeAttr);
+    default: return ERR_NONE;  // a kind the model has no record for: the entry stays, with nothing in it
   }
 }
 
 // Loads the library in info.serverFile and reads its summary and its types into info.
-int ReadLibrary(LibraryInfo& info) {
+ErrorCode ReadLibrary(LibraryInfo& info) {
   Arena& arena = *info.arena;
   TypeLibPtr library;
   if (FAILED(LoadTypeLibEx(ToWide(info.serverFile), REGKIND_NONE, library.Put())) || !library)
@@ -82,16 +77,13 @@ int ReadLibrary(LibraryInfo& info) {
   }
   info.typeCount = count;
 
-  auto* first = arena.New<TypeEntry>();
-  if (!first) return ERR_NO_MEMORY;
-  info.types = first;
-  return ReadTypeInfos(arena, library.Get(), first, count);
+  return ReadTypeInfos(arena, library.Get(), &info.types, count);
 }
 
 }  // namespace
 
-int LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info) {
-  if (int rc = StartModel(info); rc < 0) return rc;
+ErrorCode LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info) {
+  if (ErrorCode rc = StartModel(info); rc < 0) return rc;
   if (clsid) info.clsid = *clsid;
   const char* path = GetServerFile(clsid);
   if (!path) return ERR_NO_SERVER_FILE;
@@ -100,16 +92,17 @@ int LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info) {
   return ReadLibrary(info);
 }
 
-int LoadLibraryFile(const char* path, LibraryInfo& info) {
-  if (int rc = StartModel(info); rc < 0) return rc;
+ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info) {
+  if (ErrorCode rc = StartModel(info); rc < 0) return rc;
   if (!(info.serverFile = info.arena->CopyText(path ? path : ""))) return ERR_NO_MEMORY;
   return ReadLibrary(info);
 }
 
-int ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry* first, int count) {
-  TypeEntry* entry = first;
+ErrorCode ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry** head, int count) {
+  ListAppender<TypeEntry> entries(arena, head);
   for (int i = 0; i < count; ++i) {
-    entry->next = nullptr;
+    TypeEntry* entry = entries.Append();
+    if (!entry) return ERR_NO_MEMORY;
     TypeInfoPtr typeInfo;
     if (FAILED(library->GetTypeInfo(static_cast<UINT>(i), typeInfo.Put())) || !typeInfo) return ERR_NO_TYPE_INFO;
     TYPEKIND kind = TKIND_MAX;
@@ -117,15 +110,7 @@ int ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry* first, int count) 
     entry->kind = static_cast<int32_t>(kind);
     TypeAttrPtr attr;
     if (FAILED(attr.Fetch(typeInfo.Get()))) return ERR_NO_LIB_ATTR;
-    if (int rc = ReadType(arena, entry, typeInfo.Get(), attr.Get()); rc < 0) return rc;
-    attr.Reset();
-    typeInfo.Reset();
-    if (i + 1 < count) {
-      auto* next = arena.New<TypeEntry>();
-      if (!next) return ERR_NO_MEMORY;
-      entry->next = next;
-      entry = next;
-    }
+    if (ErrorCode rc = ReadType(arena, entry, typeInfo.Get(), attr.Get()); rc < 0) return rc;
   }
-  return 0;
+  return ERR_NONE;
 }

@@ -1,13 +1,17 @@
 #pragma once
+// Implemented in typelib/loader.cpp.
+#include "common/error_codes.h"
 #include "typelib/model.h"
 
 // Drops the previous model and loads the type library of the control's server file into info,
-// without registering it. 0, or a negative error code; on failure info holds what was read.
-int LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info);
+// without registering it. ERR_NONE, or a negative code (a reader's, or the platform's own
+// result passed through by the coclass reader); on failure info holds what was read.
+ErrorCode LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info);
 
 // The same for a file named directly, with no control behind it: clsid stays zero and no icon
 // is taken. Serves tools and tests that read libraries without a registered class.
-int LoadLibraryFile(const char* path, LibraryInfo& info);
+ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info);
 
-// Walks the library's type infos into the entry list that begins at first. 0 or an error code.
-int ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry* first, int count);
+// Walks the library's type infos into a new entry list whose head goes to *head, one entry per
+// type info in index order.
+ErrorCode ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry** head, int count);

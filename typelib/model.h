@@ -1,4 +1,5 @@
 #pragma once
+// Implemented in typelib/doc_header.cpp (FillDocHeader); the rest are plain records.
 // The model of the one loaded type library: plain records linked by `next`, every text a
 // narrow copy owned by the model's arena. A record that a tree line can carry begins with
 // the DocHeader fields, so its tag alone tells its kind.
@@ -7,22 +8,10 @@
 
 #include <cstdint>
 
-class Arena;
+#include "common/entry_tag.h"
+#include "common/error_codes.h"
 
-enum EntryTag : int32_t {
-  TAG_ENUM = 0,
-  TAG_RECORD = 1,
-  TAG_MODULE = 2,
-  TAG_INTERFACE = 3,
-  TAG_DISPATCH = 4,
-  TAG_COCLASS = 5,
-  TAG_ALIAS = 6,
-  TAG_UNION = 7,
-  TAG_FUNCTION = 9,
-  TAG_PROPERTY = 10,
-  TAG_VARIABLE = 11,
-  TAG_PROBED_INTERFACE = 12,
-};
+class Arena;
 
 struct DocHeader {
   int32_t tag;
@@ -132,5 +121,5 @@ struct LibraryInfo {
 
 // Fills name, docString, helpFile and helpContext from the documentation of memberId
 // (MEMBERID_NIL for the type itself). Leaves the header alone when the platform has none.
-// 0, or ERR_NO_MEMORY.
-int FillDocHeader(Arena& arena, ITypeInfo* typeInfo, DocHeader* header, MEMBERID memberId);
+// ERR_NONE, or ERR_NO_MEMORY.
+ErrorCode FillDocHeader(Arena& arena, ITypeInfo* typeInfo, DocHeader* header, MEMBERID memberId);

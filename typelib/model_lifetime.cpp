@@ -1,32 +1,24 @@
 #include "typelib/model_lifetime.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/arena.h"
+#include "discovery/control_icon.h"
 
 namespace {
-std::vector<Arena*> droppedModels;
-std::vector<HICON> droppedIcons;
-IconTally tally;
+std::vector<std::unique_ptr<Arena>> droppedModels;
+std::vector<ControlIcon> droppedIcons;
 }  // namespace
 
 void DropModel(LibraryInfo& info) {
-  if (info.arena) droppedModels.push_back(info.arena);
-  if (info.icon) droppedIcons.push_back(info.icon);
+  if (info.arena) droppedModels.emplace_back(info.arena);
+  if (info.icon) droppedIcons.emplace_back(info.icon);
   std::memset(&info, 0, sizeof info);
 }
 
-void FreeDroppedModels() {
-  for (Arena* arena : droppedModels) delete arena;
+void ReleaseDroppedModels(HICON shownIcon) {
   droppedModels.clear();
+  std::erase_if(droppedIcons, [shownIcon](const ControlIcon& icon) { return icon.Get() != shownIcon; });
 }
-
-void DestroyDroppedIcons() {
-  for (HICON icon : droppedIcons)
-    if (DestroyIcon(icon)) ++tally.destroyed;
-  droppedIcons.clear();
-}
-
-IconTally CountIcons() { return tally; }
-void NoteIconExtracted() { ++tally.extracted; }

@@ -1,22 +1,14 @@
 #pragma once
+// Implemented in typelib/model_lifetime.cpp.
 #include "typelib/model.h"
 
-// A dropped model may still be pointed at by the lower tree, and a dropped icon may still be
-// shown by the icon pane; both are kept here until that is no longer so.
+// When a model and its icon may go. A load drops the previous model, but the lower tree may
+// still point into it and the icon pane may still show its icon; both are kept here until
+// the view has moved on.
 
 // Moves info's model and icon to the dropped ones and clears info to zero.
 void DropModel(LibraryInfo& info);
 
-// Frees every dropped model. Call once the lower tree has been cleared or refilled.
-void FreeDroppedModels();
-
-// Destroys every dropped icon. Call once the icon pane shows the current library's icon.
-void DestroyDroppedIcons();
-
-// Icons taken from server files, and icons destroyed, since the program started.
-struct IconTally {
-  long extracted;
-  long destroyed;
-};
-IconTally CountIcons();
-void NoteIconExtracted();
+// Call once the lower tree has been refilled or emptied, with the icon the icon pane now shows
+// (null for none): frees every dropped model and destroys every dropped icon but that one.
+void ReleaseDroppedModels(HICON shownIcon);

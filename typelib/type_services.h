@@ -1,4 +1,5 @@
 #pragma once
+// Header only.
 // Owners for what the platform's type information services hand out. Each description
 // keeps its type info or library alive and gives the description back exactly once.
 #include <windows.h>
@@ -12,7 +13,9 @@
 using TypeLibPtr = ComPtr<ITypeLib>;
 using TypeInfoPtr = ComPtr<ITypeInfo>;
 
-template <class Owner, class Desc, void (*Give)(Owner*, Desc*)>
+// A description that Owner hands out with Ask and takes back with Give: kept with a reference
+// to its owner and given back exactly once.
+template <class Owner, class Desc, auto Ask, auto Give>
 class OwnedDesc {
  public:
   OwnedDesc() = default;
@@ -30,75 +33,37 @@ class OwnedDesc {
   OwnedDesc& operator=(const OwnedDesc&) = delete;
   ~OwnedDesc() { Reset(); }
 
+  // Asks owner for the description (args before the out-parameter, as Ask takes them). A call
+  // that succeeds without handing anything out counts as E_POINTER.
+  template <class... Args>
+  HRESULT Fetch(Owner* owner, Args... args) {
+    Reset();
+    Desc* desc = nullptr;
+    HRESULT hr = (owner->*Ask)(args..., &desc);
+    if (FAILED(hr)) return hr;
+    if (!desc) return E_POINTER;
+    owner_ = ComPtr<Owner>::Share(owner);
+    desc_ = desc;
+    return hr;
+  }
+
   void Reset() {
-    if (Desc* d = std::exchange(desc_, nullptr)) Give(owner_.Get(), d);
+    if (Desc* d = std::exchange(desc_, nullptr)) (owner_.Get()->*Give)(d);
     owner_.Reset();
   }
   const Desc* Get() const { return desc_; }
   const Desc* operator->() const { return desc_; }
   explicit operator bool() const { return desc_ != nullptr; }
 
- protected:
-  // Takes a description that owner just handed out.
-  void Adopt(Owner* owner, Desc* desc) {
-    Reset();
-    if (desc) {
-      owner_ = ComPtr<Owner>::Share(owner);
-      desc_ = desc;
-    }
-  }
-
  private:
   ComPtr<Owner> owner_;
   Desc* desc_ = nullptr;
 };
 
-namespace give {
-inline void TypeAttr(ITypeInfo* o, TYPEATTR* d) { o->ReleaseTypeAttr(d); }
-inline void FuncDesc(ITypeInfo* o, FUNCDESC* d) { o->ReleaseFuncDesc(d); }
-inline void VarDesc(ITypeInfo* o, VARDESC* d) { o->ReleaseVarDesc(d); }
-inline void LibAttr(ITypeLib* o, TLIBATTR* d) { o->ReleaseTLibAttr(d); }
-}  // namespace give
-
-class TypeAttrPtr : public OwnedDesc<ITypeInfo, TYPEATTR, give::TypeAttr> {
- public:
-  HRESULT Fetch(ITypeInfo* info) {
-    TYPEATTR* attr = nullptr;
-    HRESULT hr = info->GetTypeAttr(&attr);
-    Adopt(info, SUCCEEDED(hr) ? attr : nullptr);
-    return SUCCEEDED(hr) && !attr ? E_POINTER : hr;
-  }
-};
-
-class FuncDescPtr : public OwnedDesc<ITypeInfo, FUNCDESC, give::FuncDesc> {
- public:
-  HRESULT Fetch(ITypeInfo* info, UINT index) {
-    FUNCDESC* desc = nullptr;
-    HRESULT hr = info->GetFuncDesc(index, &desc);
-    Adopt(info, SUCCEEDED(hr) ? desc : nullptr);
-    return SUCCEEDED(hr) && !desc ? E_POINTER : hr;
-  }
-};
-
-class VarDescPtr : public OwnedDesc<ITypeInfo, VARDESC, give::VarDesc> {
- public:
-  HRESULT Fetch(ITypeInfo* info, UINT index) {
-    VARDESC* desc = nullptr;
-    HRESULT hr = info->GetVarDesc(index, &desc);
-    Adopt(info, SUCCEEDED(hr) ? desc : nullptr);
-    return SUCCEEDED(hr) && !desc ? E_POINTER : hr;
-  }
-};
-
-class LibAttrPtr : public OwnedDesc<ITypeLib, TLIBATTR, give::LibAttr> {
- public:
-  HRESULT Fetch(ITypeLib* lib) {
-    TLIBATTR* attr = nullptr;
-    HRESULT hr = lib->GetLibAttr(&attr);
-    Adopt(lib, SUCCEEDED(hr) ? attr : nullptr);
-    return SUCCEEDED(hr) && !attr ? E_POINTER : hr;
-  }
-};
+using TypeAttrPtr = OwnedDesc<ITypeInfo, TYPEATTR, &ITypeInfo::GetTypeAttr, &ITypeInfo::ReleaseTypeAttr>;
+using FuncDescPtr = OwnedDesc<ITypeInfo, FUNCDESC, &ITypeInfo::GetFuncDesc, &ITypeInfo::ReleaseFuncDesc>;
+using VarDescPtr = OwnedDesc<ITypeInfo, VARDESC, &ITypeInfo::GetVarDesc, &ITypeInfo::ReleaseVarDesc>;
+using LibAttrPtr = OwnedDesc<ITypeLib, TLIBATTR, &ITypeLib::GetLibAttr, &ITypeLib::ReleaseTLibAttr>;
 
 // The documentation strings of one member, each freed once.
 struct Documentation {

@@ -1,4 +1,5 @@
 #pragma once
+// Implemented in typelib/type_text.cpp.
 #include <windows.h>
 #include <oaidl.h>
 

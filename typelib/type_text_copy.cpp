@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "common/arena.h"
-#include "common/error_codes.h"
 #include "typelib/type_text.h"
 
-int CopyTypeText(Arena& arena, const TYPEDESC& desc, ITypeInfo* typeInfo, TrailingBlank blank, char** out) {
+ErrorCode CopyTypeText(Arena& arena, const TYPEDESC& desc, ITypeInfo* typeInfo, TrailingBlank blank, char** out) {
   const char* text = TypeDescText(&desc, typeInfo);
   size_t length = std::strlen(text);
   size_t extra = blank == TrailingBlank::Yes ? 1 : 0;
@@ -15,5 +14,5 @@ int CopyTypeText(Arena& arena, const TYPEDESC& desc, ITypeInfo* typeInfo, Traili
   std::memcpy(copy, text, length);
   if (extra) copy[length] = ' ';
   *out = copy;
-  return 0;
+  return ERR_NONE;
 }

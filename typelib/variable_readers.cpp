@@ -1,8 +1,8 @@
 #include "typelib/variable_readers.h"
 
 #include "common/arena.h"
-#include "common/error_codes.h"
 #include "common/text.h"
+#include "typelib/list_appender.h"
 #include "typelib/type_services.h"
 #include "typelib/type_text.h"
 #include "typelib/type_text_copy.h"
@@ -12,20 +12,17 @@ namespace {
 // The common member loop: one node per variable in index order, each filled by fill(node, var).
 // The list ends with a null next and holds cVars nodes; a type without variables gets none.
 template <class Fill>
-int ReadMembers(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr, Fill fill) {
-  info->members = nullptr;
-  MemberEntry** link = &info->members;
+ErrorCode ReadMembers(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr, Fill fill) {
+  ListAppender<MemberEntry> members(arena, &info->members);
   for (UINT i = 0; i < typeAttr->cVars; ++i) {
-    auto* node = arena.New<MemberEntry>();
+    MemberEntry* node = members.Append();
     if (!node) return ERR_NO_MEMORY;
-    *link = node;
-    link = &node->next;
     node->tag = TAG_VARIABLE;
     VarDescPtr var;
     if (FAILED(var.Fetch(typeInfo, i))) return ERR_NO_VARDESC;
-    if (int rc = fill(node, *var.Get()); rc < 0) return rc;
+    if (ErrorCode rc = fill(node, *var.Get()); rc < 0) return rc;
   }
-  return 0;
+  return ERR_NONE;
 }
 
 // The constant's payload is owned by the platform and gone once its VARDESC is released, so
@@ -39,19 +36,19 @@ void KeepConstant(MemberEntry* node, const VARIANT& value) {
 }
 
 // What modules and unions keep of a variable: documentation, constant, value, declared type.
-int ReadValueMember(Arena& arena, ITypeInfo* typeInfo, MemberEntry* node, const VARDESC& var) {
-  if (int rc = FillDocHeader(arena, typeInfo, node, var.memid); rc < 0) return rc;
+ErrorCode ReadValueMember(Arena& arena, ITypeInfo* typeInfo, MemberEntry* node, const VARDESC& var) {
+  if (ErrorCode rc = FillDocHeader(arena, typeInfo, node, var.memid); rc < 0) return rc;
   if (var.varkind == VAR_CONST && var.lpvarValue) KeepConstant(node, *var.lpvarValue);
   node->value = VariantToInt(node->constant);
   const TYPEDESC& declared = var.elemdescVar.tdesc;
   node->varType = declared.vt;
   if (IsCompositeType(declared.vt))
     return CopyTypeText(arena, declared, typeInfo, TrailingBlank::Yes, &node->typeText);
-  return 0;
+  return ERR_NONE;
 }
 
-int ReadValueList(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
-  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+ErrorCode ReadValueList(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+  if (ErrorCode rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
   info->count = typeAttr->cVars;
   return ReadMembers(arena, info, typeInfo, typeAttr, [&](MemberEntry* node, const VARDESC& var) {
     return ReadValueMember(arena, typeInfo, node, var);
@@ -74,50 +71,50 @@ int32_t VariantToInt(const VARIANT& variant) {
   }
 }
 
-int ReadEnumInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+ErrorCode ReadEnumInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->count = typeAttr->cVars;
   info->tag = TAG_ENUM;
-  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+  if (ErrorCode rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
   return ReadMembers(arena, info, typeInfo, typeAttr, [&](MemberEntry* node, const VARDESC& var) {
-    if (int rc = FillDocHeader(arena, typeInfo, node, var.memid); rc < 0) return rc;
+    if (ErrorCode rc = FillDocHeader(arena, typeInfo, node, var.memid); rc < 0) return rc;
     if (var.varkind == VAR_CONST && var.lpvarValue) {
       VARTYPE vt = var.lpvarValue->vt;
       if (vt == VT_I2 || vt == VT_I4 || vt == VT_INT) node->value = VariantToInt(*var.lpvarValue);
     }
-    return 0;
+    return ERR_NONE;
   });
 }
 
-int ReadRecordInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+ErrorCode ReadRecordInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->count = typeAttr->cVars;
   info->tag = TAG_RECORD;
-  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+  if (ErrorCode rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
   return ReadMembers(arena, info, typeInfo, typeAttr, [&](MemberEntry* node, const VARDESC& var) {
     Bstr name;
     typeInfo->GetDocumentation(var.memid, name.Put(), nullptr, nullptr, nullptr);
-    if (DupNarrow(arena, name.Get(), &node->name) < 0) return static_cast<int>(ERR_NO_MEMORY);
+    if (DupNarrow(arena, name.Get(), &node->name) < 0) return ERR_NO_MEMORY;
     const TYPEDESC& declared = var.elemdescVar.tdesc;
     node->varType = declared.vt;
     if (IsCompositeType(declared.vt))
       return CopyTypeText(arena, declared, typeInfo, TrailingBlank::No, &node->typeText);
-    return 0;
+    return ERR_NONE;
   });
 }
 
-int ReadModuleInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+ErrorCode ReadModuleInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->tag = TAG_MODULE;
   return ReadValueList(arena, info, typeInfo, typeAttr);
 }
 
-int ReadUnionInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+ErrorCode ReadUnionInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->tag = TAG_UNION;
   info->guid = typeAttr->guid;
   return ReadValueList(arena, info, typeInfo, typeAttr);
 }
 
-int ReadAliasInfo(Arena& arena, AliasInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
+ErrorCode ReadAliasInfo(Arena& arena, AliasInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->tag = TAG_ALIAS;
   info->guid = typeAttr->guid;
-  if (int rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
+  if (ErrorCode rc = FillDocHeader(arena, typeInfo, info, MEMBERID_NIL); rc < 0) return rc;
   return CopyTypeText(arena, typeAttr->tdescAlias, typeInfo, TrailingBlank::No, &info->aliasedType);
 }

@@ -8,7 +8,7 @@
 #include "common/scoped.h"
 #include "support/fixtures.h"
 #include "support/scratch_class.h"
-#include "typelib/model_lifetime.h"
+#include "discovery/control_icon.h"
 
 namespace {
 

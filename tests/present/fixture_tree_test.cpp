@@ -14,6 +14,7 @@
 #include "support/tree_outline.h"
 #include "support/typelib_writer.h"
 #include "typelib/loader.h"
+#include "discovery/control_icon.h"
 #include "typelib/model_lifetime.h"
 
 namespace {
@@ -211,9 +212,8 @@ TEST_F(FixtureTree, AKindOutsideTheKnownOnesIsPassedOver) {
   LibraryInfo info{};
   info.name = arena.CopyText("Functions");
   info.docString = info.helpFile = info.serverFile = arena.CopyText("<none>");
-  info.types = arena.New<TypeEntry>();
   info.typeCount = static_cast<int32_t>(library->GetTypeInfoCount());
-  ASSERT_EQ(ReadTypeInfos(arena, library.Get(), info.types, info.typeCount), 0);
+  ASSERT_EQ(ReadTypeInfos(arena, library.Get(), &info.types, info.typeCount), 0);
   ASSERT_EQ(info.types->next->kind, TKIND_MAX);
 
   FillLibraryTree(window.dialog, info);

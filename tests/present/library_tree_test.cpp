@@ -9,6 +9,7 @@
 #include "support/hand_model.h"
 #include "support/library_window.h"
 #include "support/tree_outline.h"
+#include "discovery/control_icon.h"
 #include "typelib/model_lifetime.h"
 
 namespace {

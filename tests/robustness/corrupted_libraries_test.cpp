@@ -255,14 +255,13 @@ TEST(CorruptedLibraries, ChildRunsCases) {
       FillLibraryTree(window.dialog, info);
       ShowEveryReport(info, window.lowerPane);
     } else {
-      SendMessageA(window.tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-      FreeDroppedModels();
+      EmptyLibraryTree(window.dialog);
     }
     std::printf("\ncase %d done %d\n", i, rc);
     fflush(stdout);
   }
   DropModel(info);
-  FreeDroppedModels();
+  ReleaseDroppedModels(nullptr);
   DeleteFileW(path.c_str());
 }
 

@@ -15,8 +15,7 @@ struct LoadedModel {
   LoadedModel& operator=(const LoadedModel&) = delete;
   ~LoadedModel() {
     DropModel(info);
-    FreeDroppedModels();
-    DestroyDroppedIcons();
+    ReleaseDroppedModels(nullptr);
   }
 };
 

@@ -145,8 +145,8 @@ TEST_F(FunctionReaders, PropertiesOfADispinterface) {
   ASSERT_TRUE(mixed);
   TypeAttrPtr attr;
   ASSERT_EQ(attr.Fetch(mixed.Get()), S_OK);
-  auto* first = arena_.New<PropertyEntry>();
-  ASSERT_EQ(ReadProperties(arena_, first, mixed.Get(), attr.Get()), 0);
+  PropertyEntry* first = nullptr;
+  ASSERT_EQ(ReadProperties(arena_, &first, mixed.Get(), attr.Get()), 0);
   EXPECT_EQ(ListNames(first), (std::vector<std::string>{"Count", "Target"}));
   EXPECT_EQ(first->tag, TAG_PROPERTY);
   EXPECT_EQ(first->varType, VT_I4);
@@ -166,8 +166,8 @@ TEST_F(FunctionReaders, FailedVarDescEndsThePropertiesWithNoVarDesc) {
     TypeInfoPtr faulty = MakeFaultyTypeInfo(mixed.Get(), FailVarDescAt(1));
     TypeAttrPtr attr;
     ASSERT_EQ(attr.Fetch(faulty.Get()), S_OK);
-    auto* first = arena_.New<PropertyEntry>();
-    EXPECT_EQ(ReadProperties(arena_, first, faulty.Get(), attr.Get()), ERR_NO_VARDESC);
+    PropertyEntry* first = nullptr;
+    EXPECT_EQ(ReadProperties(arena_, &first, faulty.Get(), attr.Get()), ERR_NO_VARDESC);
     EXPECT_STREQ(first->name, "Count");
     ASSERT_EQ(ListLength(first), 2);
   }

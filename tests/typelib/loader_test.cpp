@@ -9,6 +9,7 @@
 #include "common/arena.h"
 #include "common/error_codes.h"
 #include "common/scoped.h"
+#include "discovery/control_icon.h"
 #include "support/faulty_type_info.h"
 #include "support/fixtures.h"
 #include "support/model_walk.h"
@@ -192,7 +193,7 @@ TEST_F(LibraryLoader, TheIconOfAFailedLoadIsDroppedByTheNextLoad) {
   ASSERT_EQ(LoadLibraryInfo(&other.Clsid(), model_.info), 0);
   EXPECT_NE(model_.info.icon, kept);
   EXPECT_EQ(CountIcons().destroyed, before.destroyed) << "not destroyed before the pane lets go";
-  DestroyDroppedIcons();
+  ReleaseDroppedModels(nullptr);
   EXPECT_EQ(CountIcons().destroyed, before.destroyed + 1);
 }
 
@@ -252,8 +253,7 @@ class TypeInfoWalk : public testing::Test {
     TypeLibPtr real = LoadFixture(fixture);
     if (!real) return 1;
     TypeLibPtr library = MakeFaultyTypeLib(real.Get(), faults);
-    first_ = arena_.New<TypeEntry>();
-    return ReadTypeInfos(arena_, library.Get(), first_, static_cast<int>(library->GetTypeInfoCount()));
+    return ReadTypeInfos(arena_, library.Get(), &first_, static_cast<int>(library->GetTypeInfoCount()));
   }
   Arena arena_;
   TypeEntry* first_ = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "common/arena.h"
+#include "discovery/control_icon.h"
 #include "support/fixtures.h"
 #include "support/model_walk.h"
 #include "support/scratch_class.h"
@@ -75,8 +76,7 @@ TEST(ModelLifetime, AThousandAlternatingLoadsLeaveMemoryFlatAndDestroyEveryDropp
     ASSERT_EQ(LoadLibraryInfo(&controls[i % 2].Clsid(), model.info), 0) << "load " << i;
     ASSERT_NE(model.info.icon, nullptr);
     if (model.info.arena->BytesReserved() > largestModel) largestModel = model.info.arena->BytesReserved();
-    FreeDroppedModels();
-    DestroyDroppedIcons();
+    ReleaseDroppedModels(nullptr);
   }
   const MemoryFigures end = Measure();
   const IconTally icons = CountIcons();
@@ -101,6 +101,6 @@ TEST(ModelLifetime, AThousandAlternatingLoadsLeaveMemoryFlatAndDestroyEveryDropp
   EXPECT_EQ(icons.extracted - start.extracted, kLoads);
   EXPECT_EQ(icons.destroyed - start.destroyed, kLoads - 1);
   DropModel(model.info);
-  DestroyDroppedIcons();
+  ReleaseDroppedModels(nullptr);
   EXPECT_EQ(CountIcons().destroyed - start.destroyed, kLoads);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using VarListReader = int (*)(Arena&, VarListInfo*, ITypeInfo*, const TYPEATTR*);
+using VarListReader = ErrorCode (*)(Arena&, VarListInfo*, ITypeInfo*, const TYPEATTR*);
 
 std::string Text(const char* text) { return text ? text : "<null>"; }
 std::string Narrow(const wchar_t* text) { return std::string(text, text + wcslen(text)); }

@@ -1,0 +1,7 @@
+#pragma once
+// Defined in present/tree_steps.cpp.
+#include <cstddef>
+
+// The buffer in which tree lines (and the probed interface's line) are composed.
+constexpr size_t LINE_TEXT_SIZE = 512;
+extern char lineText[LINE_TEXT_SIZE];
