@@ -113,6 +113,20 @@ TEST(EnumerateControls, StopsAtTheCapacityAndReportsAFullArray) {
   EXPECT_STREQ(few[1].name, "untouched");
 }
 
+TEST(ReadControls, GivesWhatAnArrayWithRoomToSpareGets) {
+  std::vector<ControlEntry> entries(MAX_CONTROLS);
+  int count = EnumerateControls(entries.data(), MAX_CONTROLS);
+  ASSERT_GT(count, 1);
+  std::vector<ControlEntry> all(3);  // whatever it held goes
+  ASSERT_EQ(ReadControls(all), count);
+  ASSERT_EQ(all.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_TRUE(IsEqualCLSID(all[i].clsid, entries[i].clsid)) << i;
+    EXPECT_STREQ(all[i].name, entries[i].name) << i;
+    EXPECT_EQ(all[i].probedInterfaces, nullptr) << i;
+  }
+}
+
 TEST(EnumerateControls, StartsEveryEntryUnprobed) {
   InterfaceEntry stale = {};
   std::vector<ControlEntry> entries(MAX_CONTROLS);

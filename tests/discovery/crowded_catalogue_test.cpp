@@ -78,4 +78,17 @@ TEST_F(CrowdedCatalogue, LargerArraysHoldEveryControl) {
   EXPECT_EQ(unnamed, 1);
 }
 
+// The uncapped read gives every class the large array gives, in the same order.
+TEST_F(CrowdedCatalogue, ReadControlsHasNoCap) {
+  std::vector<ControlEntry> entries(CrowdedControls() + 100);
+  int count = EnumerateControls(entries.data(), static_cast<int>(entries.size()));
+  std::vector<ControlEntry> all;
+  ASSERT_EQ(ReadControls(all), count);
+  ASSERT_EQ(all.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(Text(all[i].clsid), Text(entries[i].clsid)) << i;
+    EXPECT_STREQ(all[i].name, entries[i].name) << i;
+  }
+}
+
 }  // namespace

@@ -154,6 +154,26 @@ TEST_F(ProbeInterfacesTest, RecorderIsAskedForEveryNamedInterfaceInListOrderOnly
   EXPECT_FALSE(shown(IID_IDemoBlank));
 }
 
+// Without a tree: the probed list alone, in the registry's order.
+TEST(ProbeClass, ListsTheAnsweredInterfacesInListOrderOrNothingWithoutAnInstance) {
+  InterfaceEntry* probed = ProbeClass(CLSID_GalleryControl, RegisteredInterfaces());
+  ASSERT_NE(probed, nullptr);
+  std::vector<std::string> names;
+  size_t previous = 0;
+  for (const InterfaceEntry* p = probed; p->next; p = p->next) {
+    names.push_back(p->name);
+    EXPECT_EQ(p->tag, TAG_PROBED_INTERFACE);
+    size_t at = ListPosition(p->iid);
+    EXPECT_TRUE(names.size() == 1 || at > previous) << p->name;
+    previous = at;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DGalleryInfo", "IDispatch", "IGalleryCanvas", "IGalleryCanvasEx",
+                                             "IGalleryShapes", "IProvideClassInfo", "IUnknown"}));
+
+  EXPECT_EQ(ProbeClass(CLSID_BrokenDemo, RegisteredInterfaces()), nullptr);
+}
+
 TEST_F(ProbeInterfacesTest, AClassThatCannotBeCreatedLosesItsPlaceholderOnly) {
   ControlEntry* entry = nullptr;
   HTREEITEM item = ItemOf(CLSID_BrokenDemo, &entry);

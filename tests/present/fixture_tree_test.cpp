@@ -19,15 +19,12 @@
 
 namespace {
 
-std::string Outline(const char* text) { return text[0] == '\n' ? text + 1 : text; }
-
 class FixtureTree : public testing::Test {
  protected:
-  // Loads a library file into the model and shows it; the tree's outline.
+  // Loads a library file into the model; the outline of its lines.
   std::string Show(const std::string& path) {
     EXPECT_EQ(LoadLibraryFile(path.c_str(), model.info), 0) << path;
-    FillLibraryTree(window.dialog, model.info);
-    return ReadOutline(window.tree);
+    return BuiltOutline(model.info);
   }
 
   LibraryWindow window;
@@ -216,12 +213,11 @@ TEST_F(FixtureTree, AKindOutsideTheKnownOnesIsPassedOver) {
   ASSERT_EQ(ReadTypeInfos(arena, library.Get(), &info.types, info.typeCount), 0);
   ASSERT_EQ(info.types->next->kind, TKIND_MAX);
 
-  FillLibraryTree(window.dialog, info);
   std::string expected = Outline(kFunctionsOutline);
   const std::string methods = "Interface IMethods\n";
   size_t from = expected.find(methods), to = expected.find("Interface IDerivedEmpty");
   expected.erase(from, to - from);
-  EXPECT_EQ(ReadOutline(window.tree), expected);
+  EXPECT_EQ(BuiltOutline(info), expected);
 }
 
 namespace {

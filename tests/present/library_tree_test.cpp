@@ -14,10 +14,13 @@
 
 namespace {
 
-// An expected outline written as an indented raw string; the line break after the opening
-// delimiter is not part of it.
-std::string Outline(const char* text) { return text[0] == '\n' ? text + 1 : text; }
+// The builders' lines, recorded without a window.
+class LibraryLines : public testing::Test {
+ protected:
+  HandModel model;
+};
 
+// What FillLibraryTree does to the dialog's controls.
 class LibraryTree : public testing::Test {
  protected:
   std::string Fill(LibraryInfo& info) {
@@ -31,7 +34,7 @@ class LibraryTree : public testing::Test {
 
 }  // namespace
 
-TEST_F(LibraryTree, VariableListsAndAliases) {
+TEST_F(LibraryLines, VariableListsAndAliases) {
   LibraryInfo info = model.Library(
       "Shapes", {
                     model.Type(model.VarList(TAG_ENUM, "Colors",
@@ -52,7 +55,7 @@ TEST_F(LibraryTree, VariableListsAndAliases) {
                     model.Type(model.Alias("Grid", "short [0 ...1 ][0 ...2 ]")),
                     model.Type(model.VarList(TAG_RECORD, "Nothing")),
                 });
-  EXPECT_EQ(Fill(info), Outline(R"(
+  EXPECT_EQ(BuiltOutline(info), Outline(R"(
 typedef Enum Colors [enum Colors]
   Red = 0
   Green = 1
@@ -78,7 +81,7 @@ typedef struct Nothing [struct Nothing]
 )"));
 }
 
-TEST_F(LibraryTree, InterfacesOfEveryShape) {
+TEST_F(LibraryLines, InterfacesOfEveryShape) {
   LibraryInfo info = model.Library(
       "Interfaces",
       {
@@ -88,7 +91,7 @@ TEST_F(LibraryTree, InterfacesOfEveryShape) {
           model.Type(model.Interface("IHollow", {}, true)),
           model.Type(model.VarList(TAG_ENUM, "After", {model.Member("One", 1)})),
       });
-  EXPECT_EQ(Fill(info), Outline(R"(
+  EXPECT_EQ(BuiltOutline(info), Outline(R"(
 Interface IPlain
   Methods
     Ping [function Ping]
@@ -105,7 +108,7 @@ typedef Enum After [enum After]
 )"));
 }
 
-TEST_F(LibraryTree, DispinterfacesOfEveryShape) {
+TEST_F(LibraryLines, DispinterfacesOfEveryShape) {
   DispatchInfo* dual = model.Dispatch("DDual", {model.Function("Go")}, {model.Property("Speed")});
   dual->dualInterface = model.Interface("DDual", {model.Function("QueryInterface"), model.Function("Go")});
   DispatchInfo* dualInherited = model.Dispatch("DDualBase", {model.Function("Invoke")}, {}, true);
@@ -125,7 +128,7 @@ TEST_F(LibraryTree, DispinterfacesOfEveryShape) {
                                     {model.Property("Shade")}, true)),
           model.Type(dualInherited),
       });
-  EXPECT_EQ(Fill(info), Outline(R"(
+  EXPECT_EQ(BuiltOutline(info), Outline(R"(
 DispInterface DPlain [dispatch DPlain]
   Methods
     Fire [function Fire]
@@ -176,7 +179,7 @@ DispInterface (dual) DDualBase [dispatch DDualBase]
 )"));
 }
 
-TEST_F(LibraryTree, CoClassesListEveryImplementedTypeThatHasSomethingToShow) {
+TEST_F(LibraryLines, CoClassesListEveryImplementedTypeThatHasSomethingToShow) {
   DispatchInfo* withDual = model.Dispatch("DWidget", {model.Function("Click")}, {model.Property("Color")});
   withDual->dualInterface = model.Interface("IWidgetDual", {model.Function("Paint"), model.Function("Erase")});
   LibraryInfo info = model.Library(
@@ -195,7 +198,7 @@ TEST_F(LibraryTree, CoClassesListEveryImplementedTypeThatHasSomethingToShow) {
           model.Type(model.CoClass("OnlyEmpty", nullptr, {model.Dispatch("DNothing")})),
           model.Type(model.CoClass("Hollow", model.Interface("IHollow"))),
       });
-  EXPECT_EQ(Fill(info), Outline(R"(
+  EXPECT_EQ(BuiltOutline(info), Outline(R"(
 CoClass Widget [coclass Widget]
   Interface IWidget
     Draw [function Draw]
@@ -226,7 +229,7 @@ CoClass Hollow [coclass Hollow]
 )"));
 }
 
-TEST_F(LibraryTree, KindsWithoutABuilderArePassedOver) {
+TEST_F(LibraryLines, KindsWithoutABuilderArePassedOver) {
   LibraryInfo info = model.Library("Odd", {
                                               model.OddType(8),
                                               model.Type(model.VarList(TAG_ENUM, "First")),
@@ -236,21 +239,20 @@ TEST_F(LibraryTree, KindsWithoutABuilderArePassedOver) {
                                               model.OddType(TKIND_COCLASS),  // kind without its record
                                               model.Type(model.VarList(TAG_MODULE, "Second")),
                                           });
-  EXPECT_EQ(Fill(info), Outline(R"(
+  EXPECT_EQ(BuiltOutline(info), Outline(R"(
 typedef Enum First [enum First]
 Module Second [module Second]
 )"));
 }
 
-TEST_F(LibraryTree, LinesCarryTheirOwnRecords) {
+TEST_F(LibraryLines, LinesCarryTheirOwnRecords) {
   DispatchInfo* inherited = model.Dispatch("DTwice", {model.Function("Invoke")}, {}, true);
   DispatchInfo* implemented = model.Dispatch("DImpl", {model.Function("Run")});
   implemented->dualInterface = model.Interface("IImpl", {model.Function("Run")});
   AliasInfo* alias = model.Alias("Handle", "long ");
   LibraryInfo info = model.Library("Records", {model.Type(inherited), model.Type(alias),
                                                model.Type(model.CoClass("Thing", nullptr, {implemented}))});
-  FillLibraryTree(window.dialog, info);
-  std::vector<TreeLine> lines = ReadTreeLines(window.tree);
+  std::vector<TreeLine> lines = BuiltLines(info);
 
   std::vector<const void*> records;
   for (const TreeLine& line : lines) records.push_back(line.record);
@@ -262,7 +264,32 @@ TEST_F(LibraryTree, LinesCarryTheirOwnRecords) {
       implemented,        nullptr, implemented->functions,         // DispInterface, Methods, Run
       implemented->dualInterface, nullptr, implemented->dualInterface->functions,
   };
-  EXPECT_EQ(records, expected) << ReadOutline(window.tree);
+  EXPECT_EQ(records, expected) << OutlineText(lines);
+}
+
+// The tree view shows every built line, with its level and record, in the order built: five
+// levels deep, a dispinterface shown twice, a type with nothing to show among the others.
+TEST_F(LibraryTree, TheTreeViewShowsExactlyTheBuiltLines) {
+  DispatchInfo* dual = model.Dispatch("DDual", {model.Function("Go")}, {model.Property("Speed")});
+  dual->dualInterface = model.Interface("DDual", {model.Function("Go")});
+  LibraryInfo info = model.Library(
+      "Everything",
+      {
+          model.Type(model.VarList(TAG_ENUM, "Colors", {model.Member("Red", 0), model.Member("Blue", 2)})),
+          model.Type(model.Alias("Handle", "long ")),
+          model.Type(model.Interface("IEmpty")),
+          model.Type(model.Interface("IBase", {model.Function("Ping")})),
+          model.Type(dual),
+          model.Type(model.Dispatch("DTwice", {model.Function("Invoke")}, {model.Property("Size")}, true)),
+          model.Type(model.CoClass("Thing", model.Interface("IBase", {model.Function("Ping")}),
+                                   {model.Dispatch("DDeep", {model.Function("Dive")}, {model.Property("Depth")},
+                                                   true)})),
+          model.Type(model.VarList(TAG_UNION, "Mixed", {model.Member("s", 0, VT_I2)})),
+      });
+  const std::vector<TreeLine> built = BuiltLines(info);
+  ASSERT_GT(built.size(), 30u);
+  FillLibraryTree(window.dialog, info);
+  EXPECT_EQ(ReadTreeLines(window.tree), built) << ReadOutline(window.tree);
 }
 
 TEST_F(LibraryTree, ShowsTheLibraryReportTheIconAndTheHelpButton) {
@@ -397,7 +424,7 @@ TEST_F(LibraryTree, FillsWithoutRedrawingAndRepaintsOnce) {
   EXPECT_EQ(watch.paints, 1);
 }
 
-TEST_F(LibraryTree, LinesFromLongNamesAreCutAtTheLineBuffersEnd) {
+TEST_F(LibraryLines, LinesFromLongNamesAreCutAtTheLineBuffersEnd) {
   const std::string name(600, 'n'), text(600, 't');
   DispatchInfo* dispatch = model.Dispatch(name, {model.Function(name)}, {model.Property(name)});
   dispatch->dualInterface = model.Interface(name, {model.Function(name)});
@@ -409,7 +436,6 @@ TEST_F(LibraryTree, LinesFromLongNamesAreCutAtTheLineBuffersEnd) {
                   model.Type(dispatch),
                   model.Type(model.CoClass(name, model.Interface(name, {model.Function(name)}))),
               });
-  FillLibraryTree(window.dialog, info);
 
   const std::string full[] = {
       "typedef Enum " + name, name + " = -2147483648",
@@ -418,7 +444,7 @@ TEST_F(LibraryTree, LinesFromLongNamesAreCutAtTheLineBuffersEnd) {
       "DispInterface (dual) " + name, "Methods", name, "Properties", name, "Interface " + name, name,
       "CoClass " + name, "Interface " + name, name,
   };
-  std::vector<TreeLine> lines = ReadTreeLines(window.tree);
+  std::vector<TreeLine> lines = BuiltLines(info);
   ASSERT_EQ(lines.size(), std::size(full));
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_LE(lines[i].text.size(), 511u) << i;

@@ -348,6 +348,17 @@ TEST_F(Reports, LongTextsAreCutAtTheirBuffersEnd) {
   EXPECT_EQ(report.substr(0, 12 + 600), "TYPELIBARAY " + longName);
 }
 
+TEST(RecordReport, IsNullForEveryTagWithoutAReport) {
+  HandModel model;
+  DocHeader odd = *model.VarList(TAG_ENUM, "Colors");
+  EXPECT_STREQ(RecordReport(&odd), "Enum -> Colors\r\nDocString -> <none>\r\nHelp Context -> 0\r\n");
+  for (int32_t tag : {int32_t{TAG_RECORD}, int32_t{TAG_UNION}, 8, int32_t{TAG_VARIABLE}, int32_t{TAG_PROBED_INTERFACE}, 13, -1}) {
+    odd.tag = tag;
+    EXPECT_EQ(RecordReport(&odd), nullptr) << tag;
+  }
+  EXPECT_EQ(RecordReport(nullptr), nullptr);
+}
+
 TEST(ShowRecordReport, ReportsRecordsThatHaveOneAndLeavesThePaneForTheRest) {
   LibraryWindow window;
   HandModel model;

@@ -7,20 +7,17 @@ namespace {
 
 FaultyTally tally;
 
-class FaultyTypeInfo final : public ITypeInfo {
+// The IUnknown of a double of interface I, which the tally counts while it lives.
+template <class I>
+class CountedDouble : public I {
  public:
-  FaultyTypeInfo(ITypeInfo* inner, const TypeInfoFaults& faults) : inner_(ComPtr<ITypeInfo>::Share(inner)), faults_(faults) {
-    ++tally.liveDoubles;
-    if (faults_.refTypeInfoAt >= 0) inner_->GetRefTypeOfImplType(faults_.refTypeInfoAt, &failingRef_);
-    if (faults_.implementedAt >= 0) inner_->GetRefTypeOfImplType(faults_.implementedAt, &faultyRef_);
-  }
-  ~FaultyTypeInfo() { --tally.liveDoubles; }
+  CountedDouble() { ++tally.liveDoubles; }
+  virtual ~CountedDouble() { --tally.liveDoubles; }
 
-  // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-      *out = static_cast<ITypeInfo*>(this);
+    if (iid == IID_IUnknown || iid == __uuidof(I)) {
+      *out = static_cast<I*>(this);
       AddRef();
       return S_OK;
     }
@@ -32,6 +29,17 @@ class FaultyTypeInfo final : public ITypeInfo {
     ULONG left = --references_;
     if (left == 0) delete this;
     return left;
+  }
+
+ private:
+  ULONG references_ = 0;
+};
+
+class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
+ public:
+  FaultyTypeInfo(ITypeInfo* inner, const TypeInfoFaults& faults) : inner_(ComPtr<ITypeInfo>::Share(inner)), faults_(faults) {
+    if (faults_.refTypeInfoAt >= 0) inner_->GetRefTypeOfImplType(faults_.refTypeInfoAt, &failingRef_);
+    if (faults_.implementedAt >= 0) inner_->GetRefTypeOfImplType(faults_.implementedAt, &faultyRef_);
   }
 
   // ITypeInfo: the calls that can be made to fail
@@ -156,7 +164,6 @@ class FaultyTypeInfo final : public ITypeInfo {
     VARDESC* real;
   };
 
-  ULONG references_ = 0;
   TypeInfoPtr inner_;
   TypeInfoFaults faults_;
   std::vector<std::unique_ptr<SubstituteVar>> substitutes_;
@@ -164,28 +171,9 @@ class FaultyTypeInfo final : public ITypeInfo {
   HREFTYPE faultyRef_ = 0;
 };
 
-class FaultyTypeLib final : public ITypeLib {
+class FaultyTypeLib final : public CountedDouble<ITypeLib> {
  public:
   FaultyTypeLib(ITypeLib* inner, const TypeLibFaults& faults) : inner_(ComPtr<ITypeLib>::Share(inner)), faults_(faults) {
-    ++tally.liveDoubles;
-  }
-  ~FaultyTypeLib() { --tally.liveDoubles; }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITypeLib) {
-      *out = static_cast<ITypeLib*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   UINT STDMETHODCALLTYPE GetTypeInfoCount() override { return inner_->GetTypeInfoCount(); }
@@ -234,7 +222,6 @@ class FaultyTypeLib final : public ITypeLib {
   }
 
  private:
-  ULONG references_ = 0;
   TypeLibPtr inner_;
   TypeLibFaults faults_;
 };

@@ -1,5 +1,7 @@
 #include "support/tree_outline.h"
 
+#include "present/library_lines.h"
+
 namespace {
 
 HTREEITEM Next(HWND tree, HTREEITEM item, UINT relation) {
@@ -50,9 +52,9 @@ std::string RecordLabel(const DocHeader* record) {
   return std::string(TagWord(record->tag)) + " " + (record->name ? record->name : "(null)");
 }
 
-std::string ReadOutline(HWND tree) {
+std::string OutlineText(const std::vector<TreeLine>& lines) {
   std::string outline;
-  for (const TreeLine& line : ReadTreeLines(tree)) {
+  for (const TreeLine& line : lines) {
     outline.append(2 * (line.level - 1), ' ');
     outline += line.text;
     if (line.record) outline += " [" + RecordLabel(static_cast<const DocHeader*>(line.record)) + "]";
@@ -60,3 +62,13 @@ std::string ReadOutline(HWND tree) {
   }
   return outline;
 }
+
+std::string ReadOutline(HWND tree) { return OutlineText(ReadTreeLines(tree)); }
+
+std::vector<TreeLine> BuiltLines(const LibraryInfo& info) {
+  LineRecorder recorder;
+  BuildLibraryLines(info, recorder);
+  return recorder.lines;
+}
+
+std::string BuiltOutline(const LibraryInfo& info) { return OutlineText(BuiltLines(info)); }

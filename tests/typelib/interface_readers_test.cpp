@@ -207,6 +207,9 @@ TEST_F(InterfaceReaders, CoClassWhoseSecondTypeHasNoAttributesReturnsThePlatform
   ASSERT_TRUE(info->interfaceInfo);
   EXPECT_STREQ(info->interfaceInfo->name, "IMethods");
   EXPECT_EQ(info->dispatches, nullptr);
+  // Not one of the named codes: the error box has no message of its own for it.
+  EXPECT_LT(TYPE_E_ELEMENTNOTFOUND, ERR_NO_FUNCDESC);
+  EXPECT_STREQ(ErrorMessage(TYPE_E_ELEMENTNOTFOUND), "Unknown error");
 }
 
 TEST_F(InterfaceReaders, FailuresOfTheImplementedTypesReadersArePassedOn) {
