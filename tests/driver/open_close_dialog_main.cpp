@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <string>
 
 #include "driver/dialog_driver.h"
 #include "driver/program.h"
