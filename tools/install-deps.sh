@@ -3,7 +3,7 @@
 set -eu
 packages="cmake ninja-build make g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 googletest libwine-dev
-  wine wine64 wine32:i386 xvfb xauth imagemagick"
+  wine wine64 wine32:i386 fonts-wine fonts-liberation xvfb xauth imagemagick"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

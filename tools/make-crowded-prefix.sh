@@ -9,7 +9,9 @@ crowded="$prefix-crowded"
 count=650
 layout=2  # raise when the registered set changes, so that the copy is made anew
 stamp="$crowded/.crowded-controls"
-[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$count.$layout" ] && exit 0
+# The copy is made anew when the demo controls of the prefix have been installed again.
+state="$count.$layout $(cat "$prefix/.demo-controls" 2>/dev/null || true)"
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$state" ] && exit 0
 
 export WINEPREFIX="$crowded" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -k 2>/dev/null || true
@@ -39,4 +41,4 @@ wine regedit /S 'C:\crowded-controls.reg'
 /usr/lib/wine/wine64 regedit /S 'C:\crowded-controls.reg'
 wineserver -w
 rm -f "$reg"
-printf '%s\n' "$count.$layout" > "$stamp"
+printf '%s\n' "$state" > "$stamp"
