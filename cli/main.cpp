@@ -12,6 +12,7 @@
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "cli/show_command.h"
+#include "ctrlscope_version.h"
 
 namespace {
 

@@ -8,18 +8,11 @@ prefix="$1"
 crowded="$prefix-crowded"
 count=650
 layout=2  # raise when the registered set changes, so that the copy is made anew
-stamp="$crowded/.crowded-controls"
 # The copy is made anew when the demo controls of the prefix have been installed again.
 state="$count.$layout $(cat "$prefix/.demo-controls" 2>/dev/null || true)"
-[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$state" ] && exit 0
+"$(dirname "$0")/copy-prefix.sh" "$prefix" "$crowded" "$state" || exit 0
 
 export WINEPREFIX="$crowded" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver -k 2>/dev/null || true
-rm -rf "$crowded"
-mkdir -p "$crowded"
-cp -a "$prefix/drive_c" "$prefix/dosdevices" "$prefix/system.reg" "$prefix/user.reg" "$prefix/userdef.reg" "$crowded/"
-[ -f "$prefix/.update-timestamp" ] && cp -a "$prefix/.update-timestamp" "$crowded/"
-
 reg="$crowded/drive_c/crowded-controls.reg"
 {
   printf 'REGEDIT4\r\n\r\n'
@@ -41,4 +34,4 @@ wine regedit /S 'C:\crowded-controls.reg'
 /usr/lib/wine/wine64 regedit /S 'C:\crowded-controls.reg'
 wineserver -w
 rm -f "$reg"
-printf '%s\n' "$state" > "$stamp"
+printf '%s\n' "$state" > "$crowded/.copied-from"

@@ -21,6 +21,7 @@ struct Program {
 
 const Program kPrograms[] = {
     {L"ctrlscope.exe", L"ctrlscope", L"Registered ActiveX controls and their type libraries"},
+    {L"ctrlscope-cli.exe", L"ctrlscope-cli", L"Registered ActiveX controls and their type libraries, as text and JSON"},
 };
 
 std::wstring Wide(const char* text) { return std::wstring(text, text + strlen(text)); }

@@ -51,3 +51,17 @@ void ScratchClass::RegisterServerBytes(const std::string& bytes, DWORD type) {
                            static_cast<DWORD>(bytes.size())),
             ERROR_SUCCESS);
 }
+
+void ScratchClass::RegisterAsControl(const std::wstring& name) {
+  const std::string categoryKey = KeyPath("Implemented Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}");
+  RegKey key, category;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, KeyPath(nullptr).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            key.Put(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key.Get(), L"", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                           static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, categoryKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            category.Put(), nullptr),
+            ERROR_SUCCESS);
+}

@@ -25,6 +25,9 @@ class ScratchClass {
   void RegisterServer(const std::string& path, DWORD type = REG_SZ);
   // Sets the default value to exactly these bytes, terminator or not.
   void RegisterServerBytes(const std::string& bytes, DWORD type = REG_SZ);
+  // Names the class (its full user type name) and puts it in the control category, so that
+  // the catalogue lists it. Tests that do so must not run beside tests that read the catalogue.
+  void RegisterAsControl(const std::wstring& name);
 
  private:
   std::string KeyPath(const char* below) const;
