@@ -57,8 +57,7 @@ ErrorCode ReadType(Arena& arena, TypeEntry* entry, ITypeInfo* typeInfo, const TY
 ErrorCode ReadLibrary(const wchar_t* path, LibraryInfo& info) {
   Arena& arena = *info.arena;
   TypeLibPtr library;
-  if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.Put())) || !library)
-    return ERR_LOAD_LIBRARY;
+  if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.Put())) || !library) return ERR_LOAD_LIBRARY;
 
   int count = static_cast<int>(library->GetTypeInfoCount());
   if (count < 1) return ERR_NO_TYPES;

@@ -92,8 +92,8 @@ TEST(GetServerFileForms, ReadsThePathAsTheRegistryHoldsIt) {
       {"a folder outside the ANSI code page", [&](ScratchClass& c) { c.RegisterServer(foreign); }, true, foreign},
       {"259 such characters are held whole", [&](ScratchClass& c) { c.RegisterServer(path(252)); }, true, path(252)},
       {"260 characters", [&](ScratchClass& c) { c.RegisterServer(path(253)); }, true, L""},
-      {"REG_EXPAND_SZ around such a folder", [&](ScratchClass& c) { c.RegisterServer(inSystem, REG_EXPAND_SZ); },
-       true, ExpandedW(inSystem)},
+      {"REG_EXPAND_SZ around such a folder", [&](ScratchClass& c) { c.RegisterServer(inSystem, REG_EXPAND_SZ); }, true,
+       ExpandedW(inSystem)},
       {"REG_EXPAND_SZ of a variable holding such a folder",
        [&](ScratchClass& c) {
          set((L"C:\\" + kChinese).c_str());

@@ -25,9 +25,9 @@ std::wstring ScratchClass::KeyPath(const wchar_t* below) const {
 
 HKEY ScratchClass::CreateKey(const wchar_t* below) const {
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, KeyPath(below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_CLASSES_ROOT, KeyPath(below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   return key;
 }
 
