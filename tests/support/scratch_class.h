@@ -23,14 +23,16 @@ class ScratchClass {
   void RegisterServerWithoutValue();
   // Sets InprocServer32's default value; type is REG_SZ or REG_EXPAND_SZ.
   void RegisterServer(const std::string& path, DWORD type = REG_SZ);
+  void RegisterServer(const std::wstring& path, DWORD type = REG_SZ);
   // Sets the default value to exactly these bytes, terminator or not.
   void RegisterServerBytes(const std::string& bytes, DWORD type = REG_SZ);
-  // Names the class (its full user type name) and puts it in the control category, so that
-  // the catalogue lists it. Tests that do so must not run beside tests that read the catalogue.
+  // Gives the class its name and puts it in the control category, where the catalogue finds it.
   void RegisterAsControl(const std::wstring& name);
 
  private:
-  std::string KeyPath(const char* below) const;
+  std::wstring KeyPath(const wchar_t* below) const;
+  // The key, created if it is missing; fails the test if it can't be.
+  HKEY CreateKey(const wchar_t* below) const;
   CLSID clsid_{};
-  std::string clsidText_;
+  std::wstring clsidText_;
 };
