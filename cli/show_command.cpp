@@ -23,8 +23,7 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
   }
 
   if (options.json) {
-    std::string file = target->kind == Target::Kind::File ? name : AnsiToUtf8(info.serverFile);
-    WriteLibraryJson(info, file, out);
+    WriteLibraryJson(info, TargetFile(*target), out);
   } else {
     WriteLibraryText(info, options.reports, out);
   }

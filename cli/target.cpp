@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "common/guid_text.h"
 #include "discovery/control_catalogue.h"
+#include "discovery/server_file.h"
 #include "typelib/loader.h"
 
 namespace {
@@ -73,9 +74,13 @@ std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error
   return FindControlNamed(text, error);
 }
 
+std::string TargetFile(const Target& target) {
+  if (target.kind == Target::Kind::File) return WideToUtf8(target.path);
+  const wchar_t* server = GetServerFileForms(&target.clsid).wide;
+  return server ? WideToUtf8(server) : std::string();
+}
+
 ErrorCode LoadTarget(const Target& target, LibraryInfo& info) {
   if (target.kind == Target::Kind::Class) return LoadLibraryInfo(&target.clsid, info);
-  char path[MAX_PATH * 2] = {};
-  WideCharToMultiByte(CP_ACP, 0, target.path.c_str(), -1, path, sizeof path - 1, nullptr, nullptr);
-  return LoadLibraryFile(path, info);
+  return LoadLibraryFile(target.path.c_str(), info);
 }

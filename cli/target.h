@@ -21,6 +21,10 @@ struct Target {
 // Null with error set (UTF-8) when nothing, or more than one control, has that name.
 std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error);
 
+// The file the target's library is read from, as the platform names it (UTF-8): the path
+// given, or the class's server as the registry holds it; empty for a class without one.
+std::string TargetFile(const Target& target);
+
 // Loads the target's library into info as the dialog would.
 ErrorCode LoadTarget(const Target& target, LibraryInfo& info);
 

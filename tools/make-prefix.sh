@@ -15,4 +15,4 @@ if [ ! -f "$prefix/system.reg" ]; then
 fi
 "$tools/register-demo-controls.sh" "$prefix" "$build"
 "$tools/make-crowded-prefix.sh" "$prefix"
-"$tools/make-cli-prefix.sh" "$prefix"
+"$tools/make-scratch-prefix.sh" "$prefix"

@@ -5,9 +5,6 @@
 
 namespace {
 
-void CloseFile(HANDLE handle) { CloseHandle(handle); }
-using FileHandle = UniqueHandle<HANDLE, CloseFile, INVALID_HANDLE_VALUE>;
-
 // Quotes an argument so that CommandLineToArgvW gives it back unchanged.
 std::wstring Quoted(const std::wstring& argument) {
   std::wstring quoted = L"\"";
@@ -25,10 +22,10 @@ std::wstring Quoted(const std::wstring& argument) {
   return quoted + L"\"";
 }
 
-FileHandle InheritableFile(const std::wstring& path) {
+KernelHandle InheritableFile(const std::wstring& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  return FileHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+  return KernelHandle(NullIfInvalid(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr)));
 }
 
 std::string ReadWhole(HANDLE file) {
@@ -46,7 +43,7 @@ ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& 
   ConsoleRun run;
   std::wstring outPath = TempFilePath(L"console-out", L".txt"), errPath = TempFilePath(L"console-err", L".txt");
   {
-    FileHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
+    KernelHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
     if (!out || !err) return run;
     std::wstring commandLine = Quoted(exe);
     for (const std::wstring& argument : arguments) commandLine += L" " + Quoted(argument);
@@ -60,7 +57,7 @@ ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& 
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &process))
       return run;
-    FileHandle processHandle(process.hProcess), thread(process.hThread);
+    KernelHandle processHandle(process.hProcess), thread(process.hThread);
     run.finished = WaitForSingleObject(process.hProcess, boundMs) == WAIT_OBJECT_0;
     if (!run.finished) {
       TerminateProcess(process.hProcess, 255);
