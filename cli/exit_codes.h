@@ -8,6 +8,7 @@
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;  // not found, or the library failed
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SOME_FAILED = 3;  // a check finished, and some controls failed it
 
 // Writes "ctrlscope-cli: message" (UTF-8) as a line on err and returns EXIT_FAILED.
 int Fail(Output& err, const std::string& message);

@@ -1,7 +1,6 @@
-#include <nlohmann/json.hpp>
-
 #include <vector>
 
+#include "cli/json_output.h"
 #include "cli/library_text.h"
 #include "present/library_lines.h"
 #include "present/reports.h"
@@ -68,14 +67,5 @@ void WriteLibraryJson(const LibraryInfo& info, const std::string& file, Output& 
   JsonSink sink;
   BuildLibraryLines(info, sink);
   document["tree"] = sink.Tree();
-  // Line breaks inside strings are escaped, so every raw one is the layout's: CR LF as elsewhere.
-  std::string text = document.dump(2);
-  std::string lines;
-  lines.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  out.Utf8(lines);
-  out.Utf8("\r\n");
+  WriteJson(document, out);
 }

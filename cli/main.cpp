@@ -10,8 +10,11 @@
 
 #include "cli/crash_report.h"
 #include "cli/exit_codes.h"
+#include "cli/list_command.h"
 #include "cli/output.h"
+#include "cli/probe_command.h"
 #include "cli/show_command.h"
+#include "cli/worker_commands.h"
 #include "ctrlscope_version.h"
 
 namespace {
@@ -26,10 +29,14 @@ Exit codes:
   1  the target was not found, or its library failed to load (the message is on standard error)
   2  usage error: an unknown command or option, or a missing TARGET
 
+Exit codes of list --check: 0 when every control's library loads, 3 when some control failed.
+
 Examples:
   ctrlscope-cli show "Demo Gallery Control" --reports
   ctrlscope-cli show C:\Windows\System32\stdole2.tlb
-  ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json)";
+  ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json
+  ctrlscope-cli list --check --csv > controls.csv
+  ctrlscope-cli probe "Demo Gallery Control" --timeout 30)";
 
 // The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
 std::vector<std::string> Arguments() {
@@ -57,6 +64,25 @@ int Run() {
   showCommand->add_option("TARGET", showTarget, "a braced CLSID, a library file or a control's name")->required();
   showCommand->add_flag("--reports", show.reports, "follow each line by its record's report");
   showCommand->add_flag("--json", show.json, "write one JSON document instead of text");
+
+  ListOptions list;
+  CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
+  listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 if any fails");
+  auto* listJson = listCommand->add_flag("--json", list.json, "write one JSON document");
+  listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
+
+  ProbeOptions probe;
+  std::string probeTarget;
+  CLI::App* probeCommand = app.add_subcommand("probe", "List the interfaces an instance of a control answers to");
+  probeCommand->add_option("TARGET", probeTarget, "a braced CLSID or a control's name")->required();
+  probeCommand->add_flag("--json", probe.json, "write one JSON document instead of text");
+  probeCommand->add_option("--timeout", probe.timeoutSeconds, "seconds the instance may take (default 10)")
+      ->check(CLI::PositiveNumber);
+
+  // The same program started by itself for work that may crash or stall; not for users.
+  std::vector<std::string> workerArguments;
+  CLI::App* workerCommand = app.add_subcommand("worker", "")->group("");
+  workerCommand->add_option("ARGUMENTS", workerArguments)->expected(-1);
 
   std::vector<std::string> arguments = Arguments();
   std::vector<const char*> argv;
@@ -89,6 +115,12 @@ int Run() {
     show.target = Utf8ToWide(showTarget);
     return RunShow(show, StandardOutput(), StandardError());
   }
+  if (*listCommand) return RunList(list, StandardOutput(), StandardError());
+  if (*probeCommand) {
+    probe.target = Utf8ToWide(probeTarget);
+    return RunProbe(probe, StandardOutput(), StandardError());
+  }
+  if (*workerCommand) return RunWorker(workerArguments);
   return EXIT_USAGE;
 }
 

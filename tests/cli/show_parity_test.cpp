@@ -1,11 +1,13 @@
-// `show --reports` prints exactly what the real dialog shows for the same library: the upper
-// pane's report, then every line of the lower tree with its level and, where selecting the
-// line shows a report, that report.
+// The console program prints what the real dialog shows. `show --reports`: the upper pane's
+// report, then every line of the lower tree with its level and, where selecting the line shows
+// a report, that report. `probe`: the children of an expanded control, in their order, each
+// as its selection shows it in the upper pane.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,7 +100,7 @@ std::vector<ShownLine> ReadDialog(DialogUnderTest& dialog) {
 
 }  // namespace
 
-TEST(ShowParity, TextAndReportsAreTheDialogsLineForLine) {
+TEST(DialogParity, ShowPrintsTheDialogsLinesAndReports) {
   struct Library {
     std::wstring name;
     CLSID clsid;
@@ -132,6 +134,48 @@ TEST(ShowParity, TextAndReportsAreTheDialogsLineForLine) {
     const std::vector<ShownLine> shown = ReadDialog(dialog);
     ASSERT_GT(shown.size(), 10u);
     EXPECT_EQ(printed.lines, shown);
+  }
+  EXPECT_EQ(dialog.Close(), 0);
+}
+
+TEST(DialogParity, ProbeListsTheDialogsChildrenInTheirOrder) {
+  DialogUnderTest dialog;
+  ASSERT_TRUE(dialog.Start());
+  for (const DemoControl& control : {kDemoControls[0], kDemoControls[3]}) {  // the gallery, the recorder
+    SCOPED_TRACE(Utf8(control.name));
+    ConsoleRun run = Cli({L"probe", Braced(*control.clsid)});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::vector<std::string> printed = CrLfLines(run.out);
+
+    RemoteTree& tree = dialog.ControlTree();
+    char name[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, control.name, -1, name, sizeof name, nullptr, nullptr);
+    HTREEITEM item = dialog.ControlItem(name);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(dialog.ClickButtonOf(tree, item));
+    ASSERT_TRUE(WaitFor([&] {
+      std::vector<HTREEITEM> children = tree.Children(item);
+      return !children.empty() && !tree.Text(children[0]).empty();
+    }));
+    std::vector<std::string> shown;
+    for (HTREEITEM child : tree.Children(item)) {
+      ASSERT_TRUE(dialog.ClickItem(tree, child));
+      const std::string prefix = tree.Text(child) + " {";
+      ASSERT_TRUE(WaitFor([&] { return dialog.UpperPane().rfind(prefix, 0) == 0; })) << prefix;
+      shown.push_back(dialog.UpperPane());
+    }
+    ASSERT_EQ(printed.size(), shown.size());
+    // Names in the tree's order; where names are equal the tree keeps no particular order.
+    std::vector<std::string> printedNames, shownNames;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      printedNames.push_back(printed[i].substr(0, printed[i].size() - 39));
+      shownNames.push_back(shown[i].substr(0, shown[i].size() - 39));
+    }
+    EXPECT_EQ(printedNames, shownNames);
+    std::vector<std::string> sortedPrinted = printed, sortedShown = shown;
+    std::sort(sortedPrinted.begin(), sortedPrinted.end());
+    std::sort(sortedShown.begin(), sortedShown.end());
+    EXPECT_EQ(sortedPrinted, sortedShown);
   }
   EXPECT_EQ(dialog.Close(), 0);
 }

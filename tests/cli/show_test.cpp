@@ -20,19 +20,6 @@
 
 namespace {
 
-// A copy of a fixture library with one 32-bit field of its header pointing far past the end:
-// the platform's loader crashes on it.
-std::wstring CrashingLibrary() {
-  std::ifstream in(std::filesystem::path(Fixture(L"functions.tlb")), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_GT(bytes.size(), 68u);
-  const uint32_t past = 0x7fffffffu;
-  std::memcpy(&bytes[64], &past, 4);
-  std::wstring path = TempFilePath(L"crashing", L".tlb");
-  std::ofstream(std::filesystem::path(path), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
-
 std::wstring TextFile() {
   std::wstring path = TempFilePath(L"no-library", L".txt");
   std::ofstream(std::filesystem::path(path), std::ios::binary) << "no type library here\r\n";
@@ -48,7 +35,7 @@ TEST(ShowCommand, ExitCodesAndMessages) {
   twinA.RegisterAsControl(L"Twin Scratch Control");
   twinB.RegisterServer(Fixture(L"functions.dll"));
   twinB.RegisterAsControl(L"TWIN scratch CONTROL");
-  const std::wstring crashing = CrashingLibrary(), text = TextFile();
+  const std::wstring crashing = CorruptedLibrary(64), text = TextFile();
 
   struct Case {
     const char* what;

@@ -1,26 +1,10 @@
 #include "support/console_run.h"
 
+#include "common/command_line.h"
 #include "common/scoped.h"
 #include "support/fixtures.h"
 
 namespace {
-
-// Quotes an argument so that CommandLineToArgvW gives it back unchanged.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
-}
 
 KernelHandle InheritableFile(const std::wstring& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -45,8 +29,8 @@ ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& 
   {
     KernelHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
     if (!out || !err) return run;
-    std::wstring commandLine = Quoted(exe);
-    for (const std::wstring& argument : arguments) commandLine += L" " + Quoted(argument);
+    std::wstring commandLine = QuoteArgument(exe);
+    for (const std::wstring& argument : arguments) commandLine += L" " + QuoteArgument(argument);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -60,3 +60,10 @@ void ScratchClass::RegisterAsControl(const std::wstring& name) {
             ERROR_SUCCESS);
   RegKey category(CreateKey(L"Implemented Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}"));
 }
+
+void ScratchClass::SetValue(const wchar_t* name, const std::wstring& value, const wchar_t* below) {
+  RegKey key(CreateKey(below));
+  ASSERT_EQ(RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+}

@@ -28,6 +28,8 @@ class ScratchClass {
   void RegisterServerBytes(const std::string& bytes, DWORD type = REG_SZ);
   // Gives the class its name and puts it in the control category, where the catalogue finds it.
   void RegisterAsControl(const std::wstring& name);
+  // Sets a text value of the class key itself (or of a key below it).
+  void SetValue(const wchar_t* name, const std::wstring& value, const wchar_t* below = nullptr);
 
  private:
   std::wstring KeyPath(const wchar_t* below) const;
