@@ -35,6 +35,8 @@ bench: prefix
 	@tools/make-bench-prefix.sh $(PREFIX)
 	@tools/with-display.sh $(PREFIX)-bench env WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
 	  wine $(B)/x86_64/ctrlscope_bench.exe
+	@tools/with-display.sh $(PREFIX)-crowded env WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
+	  wine $(B)/x86_64/ctrlscope_bench.exe --list
 
 dist: build
 	@tools/make-dist.sh $(B) $(CURDIR)/dist

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,15 +220,23 @@ TEST(CrowdedList, ListsEveryControl) {
   const nlohmann::json& controls = document["controls"];
   EXPECT_GE(controls.size(), crowd + 1 + std::size(kDemoControls));
   size_t crowdRows = 0, unnamed = 0;
+  std::set<int> typeCounts;
   for (const nlohmann::json& row : controls) {
     const std::string clsid = row["clsid"];
     if (clsid.rfind("{C0C0C0C0-", 0) != 0) continue;
     ++crowdRows;
-    if (row["name"] == "<none>") ++unnamed;
-    // The crowd's classes have no server: the dialog's message for it.
+    if (row["name"] != "<none>") {
+      // Each of the crowd is served by the same library.
+      EXPECT_EQ(row["status"], "ok") << clsid;
+      typeCounts.insert(row["types"].get<int>());
+      continue;
+    }
+    // The one without a name has no server either: the dialog's message for it.
+    ++unnamed;
     EXPECT_EQ(row["code"], -5) << clsid;
     EXPECT_EQ(row["message"], "Could not retrieve control's filename [No InprocServer32?]") << clsid;
   }
   EXPECT_EQ(crowdRows, crowd + 1);
   EXPECT_EQ(unnamed, 1u);
+  EXPECT_EQ(typeCounts.size(), 1u);
 }
