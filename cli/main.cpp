@@ -29,7 +29,7 @@ Exit codes:
   1  the target was not found, or its library failed to load (the message is on standard error)
   2  usage error: an unknown command or option, or a missing TARGET
 
-Exit codes of list --check: 0 when every control's library loads, 3 when some control failed.
+Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
 
 Examples:
   ctrlscope-cli show "Demo Gallery Control" --reports
@@ -67,9 +67,13 @@ int Run() {
 
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
-  listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 if any fails");
+  listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 on a problem");
   auto* listJson = listCommand->add_flag("--json", list.json, "write one JSON document");
   listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
+  listCommand->add_flag("--probe", list.probe, "create each instance in a worker and ask it for IObjectSafety");
+  listCommand->add_option("--view", list.view, "the registry view to list, 32 or 64 (this program's own by default)");
+  listCommand->add_option("--timeout", list.timeoutSeconds, "seconds each instance of --probe may take (default 10)")
+      ->check(CLI::PositiveNumber);
 
   ProbeOptions probe;
   std::string probeTarget;
