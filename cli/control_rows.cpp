@@ -1,0 +1,115 @@
+#include "cli/control_rows.h"
+
+#include <algorithm>
+
+#include "cli/output.h"
+#include "cli/worker_sweep.h"
+#include "common/error_codes.h"
+#include "common/guid_text.h"
+#include "discovery/class_registration.h"
+#include "discovery/server_machine.h"
+#include "discovery/control_catalogue.h"
+
+namespace {
+
+bool ListedBefore(const ControlRow& a, const ControlRow& b) {
+  ControlEntry x{}, y{};
+  x.name = const_cast<char*>(a.ansiName.c_str());
+  y.name = const_cast<char*>(b.ansiName.c_str());
+  int names = CompareControlNames(&x, &y);
+  return names != 0 ? names < 0 : a.clsidText < b.clsidText;
+}
+
+}  // namespace
+
+int ReadControlRows(RegistryView view, std::vector<ControlRow>& rows) {
+  // This process's own view through the platform's category manager and names, as the dialog
+  // reads it; the other view from the registry itself, by the same rules.
+  std::vector<ControlEntry> controls;
+  if (view == OwnView()) {
+    if (int rc = ReadControls(controls); rc < 0) return rc;
+  } else {
+    for (const CLSID& clsid : ReadControlClasses(view)) controls.push_back({clsid, nullptr, nullptr});
+  }
+  rows.clear();
+  rows.reserve(controls.size());
+  for (const ControlEntry& control : controls) {
+    ClassRegistration registration = ReadClassRegistration(control.clsid, view);
+    ControlRow row;
+    row.clsid = control.clsid;
+    row.clsidText = GuidText(control.clsid);
+    row.ansiName = control.name ? control.name : registration.name;
+    row.name = AnsiToUtf8(row.ansiName);
+    row.hasServerKey = registration.hasServerKey;
+    row.server = WideToUtf8(registration.stored);
+    row.serverExpanded = WideToUtf8(registration.expanded);
+    row.loaderPath = registration.loaderPath;
+    if (registration.threadingModel) row.threadingModel = WideToUtf8(*registration.threadingModel);
+    if (registration.progId) {
+      row.progId = WideToUtf8(*registration.progId);
+      row.progIdMatches = registration.progIdMatches;
+    }
+    ServerMachine machine = ServerMachine::Unknown;
+    if (!registration.expanded.empty() && ReadServerMachine(FileOfView(registration.expanded, view), &machine)) {
+      row.serverExists = true;
+      row.serverMachine = ServerMachineName(machine);
+      row.bitnessMatches = FitsView(machine, view);
+    }
+    row.killBit = registration.killBit;
+    row.safeForScripting = registration.safeForScripting;
+    row.safeForInitializing = registration.safeForInitializing;
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), ListedBefore);
+  return static_cast<int>(rows.size());
+}
+
+void CheckControlRows(RegistryView view, std::vector<ControlRow>& rows) {
+  // A class of this process's view loads as the dialog loads it; one of the other view from the
+  // file that view names.
+  auto lineOf = [&](size_t i) {
+    const ControlRow& row = rows[i];
+    if (view == OwnView()) return row.clsidText;
+    return row.clsidText + (row.hasServerKey ? " file " + WideToUtf8(row.loaderPath) : " nokey");
+  };
+  auto answered = [&](size_t i, const std::string& line) {
+    ControlRow& row = rows[i];
+    if (line.rfind("ok ", 0) == 0) {
+      row.status = "ok";
+      row.types = std::stoi(line.substr(3));
+    } else if (line.rfind("error ", 0) == 0) {
+      row.status = "error";
+      row.code = std::stoi(line.substr(6));
+      row.message = ErrorMessage(*row.code);
+    }
+  };
+  auto failed = [&](size_t i, Worker::Event event, const std::string& said) {
+    rows[i].status = event == Worker::Event::Hung ? "hung" : "crashed";
+    rows[i].message = said.empty() ? "the worker process ended" : said;
+  };
+  RunSweep({}, L"check", rows.size(), lineOf, kLoadStallMs, answered, failed);
+}
+
+void FindProblems(std::vector<ControlRow>& rows) {
+  for (ControlRow& row : rows) {
+    std::vector<std::string>& problems = row.problems;
+    problems.clear();
+    if (!row.hasServerKey) problems.push_back("no server key");
+    else if (row.server.empty()) problems.push_back("no server path");
+    else if (!row.serverExists) problems.push_back("server missing");
+    else if (row.bitnessMatches == false) problems.push_back("bitness");
+    if (row.progIdMatches == false) problems.push_back("progid");
+    if (row.status != "unchecked" && row.status != "ok") problems.push_back("library");
+    if (row.objectSafety.is_object() && row.objectSafety.contains("error")) problems.push_back("instance");
+  }
+}
+
+bool ScriptableWithoutKillBit(const ControlRow& row) {
+  if (row.killBit) return false;
+  if (row.safeForScripting) return true;
+  const nlohmann::json& safety = row.objectSafety;
+  if (!safety.is_object() || !safety.contains("dispatch") || !safety["dispatch"].contains("supported")) return false;
+  for (const nlohmann::json& option : safety["dispatch"]["supported"])
+    if (option == "INTERFACESAFE_FOR_UNTRUSTED_CALLER") return true;
+  return false;
+}
