@@ -152,7 +152,7 @@ class Writer {
   void Line(std::string_view text) {
     if (!text.empty()) out_.append(static_cast<size_t>(indent_), ' ');
     out_ += text;
-    out_ += '\n';
+    out_ += "\r\n";
   }
   void Comment(const std::string& text) { Line("// " + text); }
 
@@ -408,10 +408,10 @@ class Writer {
     std::string text = std::move(out_);
     out_ = std::move(saved);
     for (size_t start = 0; start < text.size();) {
-      size_t end = text.find('\n', start);
+      size_t end = text.find("\r\n", start);
       if (end == std::string::npos) end = text.size();
       Line("// " + text.substr(start, end - start));
-      start = end + 1;
+      start = end + 2;
     }
   }
 

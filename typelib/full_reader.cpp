@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "common/utf8.h"
 #include "typelib/type_services.h"
 
 namespace {
@@ -19,17 +20,11 @@ constexpr size_t kMaxExternals = 4096;
 
 const GUID kStdOleGuid = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-std::string Utf8(const wchar_t* wide, UINT length) {
-  if (!wide || !length) return {};
-  if (length > kMaxTextUnits) length = kMaxTextUnits;
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string text(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
-  return text;
+// A BSTR as UTF-8, whole but for texts beyond the bound.
+std::string Utf8(BSTR text) {
+  UINT length = text ? SysStringLen(text) : 0;
+  return WideToUtf8(std::wstring_view(text ? text : L"", length < kMaxTextUnits ? length : kMaxTextUnits));
 }
-
-std::string Utf8(BSTR text) { return Utf8(text, text ? SysStringLen(text) : 0); }
 
 std::string Failure(const char* what, HRESULT hr) {
   char text[160];

@@ -5,10 +5,10 @@
 #   cmake -DWINE_RUN=... -DDUMP=... -DCOMPARE=... -DWIDL=... -DWIDL_FLAGS="..."
 #         -DWORK_DIR=... (-DLIBRARIES="a|b" | -DSHARD=k -DSHARDS=n) -P round_trip.cmake
 #
-# DUMP is the program that writes a library's IDL ("DUMP idl LIBRARY --output FILE"); COMPARE
-# the program that lists the system folder's libraries and compares two. LIBRARIES are paths
-# separated by "|"; with SHARD, the libraries are the system folder's (listed by COMPARE),
-# every SHARDS-th from the SHARD-th.
+# DUMP is the program that writes a library's IDL (ctrlscope-cli: "DUMP idl LIBRARY --output
+# FILE"); COMPARE the program that lists the system folder's libraries and compares two.
+# LIBRARIES are paths separated by "|"; with SHARD, the libraries are the system folder's
+# (listed by COMPARE), every SHARDS-th from the SHARD-th.
 cmake_minimum_required(VERSION 3.20)
 
 foreach(required WINE_RUN DUMP COMPARE WIDL WORK_DIR)
@@ -30,7 +30,16 @@ function(run_windows)
   set(out "${output}${errors}" PARENT_SCOPE)
 endfunction()
 
-string(REPLACE "|" ";" LIBRARIES "${LIBRARIES}")
+# Paths of the build tree as Windows names them: Wine's drive Z: is the host's root.
+set(given "${LIBRARIES}")
+set(LIBRARIES "")
+string(REPLACE "|" ";" given "${given}")
+foreach(library ${given})
+  if(library MATCHES "^/")
+    string(REPLACE "/" "\\" library "Z:${library}")
+  endif()
+  list(APPEND LIBRARIES "${library}")
+endforeach()
 if(DEFINED SHARD)
   run_windows(${COMPARE} list)
   string(REPLACE "\r" "" listing "${out}")

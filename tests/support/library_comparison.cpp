@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "common/utf8.h"
 #include "present/idl_order.h"
 
 const char* const kAllowLibraryHelpContext = "the library's help context (widl doesn't write it)";
@@ -59,23 +60,6 @@ std::string GuidText(const GUID& g) {
 }
 
 bool IsNull(const GUID& guid) { return guid == GUID{}; }
-
-bool IsAscii(const std::string& text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-// A text as widl leaves it: its UTF-8 bytes, read back in the ANSI code page.
-std::string AsAnsiBytes(const std::string& utf8) {
-  int units = MultiByteToWideChar(CP_ACP, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(units), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string back(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, back.data(), bytes, nullptr, nullptr);
-  return back;
-}
 
 std::string TypeText(const FullType& type) {
   std::string text;
@@ -135,7 +119,7 @@ class Comparer {
   }
   void SameText(const std::string& where, const char* what, const std::string& a, const std::string& b) {
     if (a == b) return;
-    if (!IsAscii(a) && AsAnsiBytes(a) == b) {
+    if (!IsAscii(a) && AnsiToUtf8(a) == b) {  // widl kept the UTF-8 bytes
       result_.allowances.insert(kAllowTextsOutsideAscii);
       return;
     }
