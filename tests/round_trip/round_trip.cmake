@@ -2,13 +2,14 @@
 # compiled back with widl on the host, and the library widl makes is compared with the
 # original under Wine. Fails when any library doesn't come back the same.
 #
-#   cmake -DWINE_RUN=... -DDUMP=... -DCOMPARE=... -DWIDL=... -DWIDL_FLAGS="..."
-#         -DWORK_DIR=... (-DLIBRARIES="a|b" | -DSHARD=k -DSHARDS=n) -P round_trip.cmake
+#   cmake -DWINE_RUN=... -DDUMP=... -DCOMPARE=... -DWIDL=... -DWIDL_FLAGS="..." -DWORK_DIR=...
+#         (-DLIBRARIES="a|b" | -DSHARD=k -DSHARDS=n | -DWRITE=file) [-DEXPECT="x|y"] -P round_trip.cmake
 #
 # DUMP is the program that writes a library's IDL (ctrlscope-cli: "DUMP idl LIBRARY --output
 # FILE"); COMPARE the program that lists the system folder's libraries and compares two.
 # LIBRARIES are paths separated by "|"; with SHARD, the libraries are the system folder's
-# (listed by COMPARE), every SHARDS-th from the SHARD-th.
+# (listed by COMPARE), every SHARDS-th from the SHARD-th; with WRITE, the library that COMPARE
+# writes into that file. EXPECT lists what the comparison must say it keeps as widl leaves it.
 cmake_minimum_required(VERSION 3.20)
 
 foreach(required WINE_RUN DUMP COMPARE WIDL WORK_DIR)
@@ -60,6 +61,15 @@ if(DEFINED SHARD)
   endforeach()
 endif()
 
+if(DEFINED WRITE)
+  run_windows(${COMPARE} write "${WRITE}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "writing ${WRITE} failed (${rc}) ${out}")
+  endif()
+  list(APPEND LIBRARIES "${WRITE}")
+endif()
+string(REPLACE "|" ";" EXPECT "${EXPECT}")
+
 set(failed "")
 foreach(library ${LIBRARIES})
   string(REGEX REPLACE "^.*[\\/]" "" name "${library}")
@@ -84,6 +94,13 @@ foreach(library ${LIBRARIES})
   if(NOT rc EQUAL 0)
     list(APPEND failed "${name}")
   endif()
+  foreach(expected ${EXPECT})
+    string(FIND "${out}" "kept as widl leaves them: ${expected}" at)
+    if(at LESS 0)
+      message("${library}: the comparison doesn't say it keeps ${expected} as widl leaves it")
+      list(APPEND failed "${name}")
+    endif()
+  endforeach()
 endforeach()
 
 list(LENGTH LIBRARIES checked)

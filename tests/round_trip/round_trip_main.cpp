@@ -1,6 +1,7 @@
 // The Windows half of the round trip of IDL, besides ctrlscope-cli idl, which writes the IDL
 // (tests/round_trip/round_trip.cmake runs both under Wine, and widl on the host in between):
 //   idl_round_trip list                   the files of the system folder that hold a library
+//   idl_round_trip write LIBRARY          writes a library that only the platform's writer makes
 //   idl_round_trip compare ORIGINAL COPY  the differences between the two libraries
 // Exit codes: 0 done and, for compare, the same library; 1 the libraries differ; 2 a failure.
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "common/utf8.h"
+#include "round_trip/written_library.h"
 #include "support/library_comparison.h"
 #include "typelib/full_reader.h"
 #include "typelib/type_services.h"
@@ -31,6 +33,13 @@ int List() {
   } while (FindNextFileW(find, &found));
   FindClose(find);
   return 0;
+}
+
+int Write(const wchar_t* path) {
+  HRESULT hr = WriteRoundTripLibrary(path);
+  if (SUCCEEDED(hr)) return 0;
+  std::fprintf(stderr, "%s: could not write the library (0x%08lX)\n", WideToUtf8(path).c_str(), static_cast<unsigned long>(hr));
+  return 2;
 }
 
 int Compare(const wchar_t* originalPath, const wchar_t* copyPath) {
@@ -56,8 +65,9 @@ int main() {
   std::wstring command = argc > 1 ? argv[1] : L"";
   int rc = 2;
   if (command == L"list" && argc == 2) rc = List();
+  else if (command == L"write" && argc == 3) rc = Write(argv[2]);
   else if (command == L"compare" && argc == 4) rc = Compare(argv[2], argv[3]);
-  else std::fprintf(stderr, "usage: idl_round_trip list | compare ORIGINAL COPY\n");
+  else std::fprintf(stderr, "usage: idl_round_trip list | write LIBRARY | compare ORIGINAL COPY\n");
   CoUninitialize();
   LocalFree(argv);
   return rc;

@@ -20,8 +20,10 @@ const char* const kAllowUnresolvedReferences =
     "members whose types the original refers to without the platform resolving them (IDL can't name them; the "
     "IDL says so)";
 const char* const kAllowSecondNames = "a second type of a name (IDL declares a name once; the IDL says so)";
-const char* const kAllowVariantLayout =
-    "the size, alignment and field offsets of types that hold a VARIANT (widl leaves a VARIANT's size unset)";
+const char* const kAllowOwnLayout =
+    "sizes, alignments and offsets that widl works out its own way (of enums and modules, and of types that hold a "
+    "VARIANT, whose size widl leaves unset)";
+const char* const kAllowEnumConstantType = "the declared type of enum constants (widl declares each as int)";
 
 namespace {
 
@@ -126,7 +128,7 @@ class Comparer {
     Differ(where, std::string(what) + " \"" + a + "\" became \"" + b + "\"");
   }
   void SameLayout(const std::string& where, const char* what, long long a, long long b) {
-    if (a != b && variantLayout_) result_.allowances.insert(kAllowVariantLayout);
+    if (a != b && ownLayout_) result_.allowances.insert(kAllowOwnLayout);
     else SameNumber(where, what, a, b);
   }
 
@@ -228,7 +230,8 @@ class Comparer {
     SameNumber(where, "major version", a.majorVersion, b.majorVersion);
     SameNumber(where, "minor version", a.minorVersion, b.minorVersion);
     SameNumber(where, "lcid", a.lcid, b.lcid);
-    variantLayout_ = HoldsVariant(a);
+    enumConstants_ = a.kind == TKIND_ENUM;
+    ownLayout_ = a.kind == TKIND_ENUM || a.kind == TKIND_MODULE || HoldsVariant(a);
     SameLayout(where, "alignment", a.alignment, b.alignment);
     SameLayout(where, "instance size", a.instanceSize, b.instanceSize);
     SameDoc(where, a.doc, b.doc);
@@ -276,7 +279,7 @@ class Comparer {
         if (func.funcKind != FUNC_DISPATCH && func.funcKind != FUNC_STATIC) ++leftOut;
       }
     }
-    SameNumber(where, "vtable size", a.vtableSize - leftOut * slot, b.vtableSize);
+    SameLayout(where, "vtable size", a.vtableSize - leftOut * slot, b.vtableSize);
     SameNumber(where, "number of functions", static_cast<long long>(expected.size()), static_cast<long long>(b.funcs.size()));
     for (size_t i = 0; i < expected.size() && i < b.funcs.size(); ++i)
       Func(where + ", function " + expected[i]->name + " (" + std::to_string(i) + ")", *expected[i], b.funcs[i],
@@ -319,7 +322,10 @@ class Comparer {
     SameNumber(where, "variable kind", a.varKind, b.varKind);
     SameNumber(where, "flags", a.flags, b.flags);
     SameLayout(where, "offset", a.offset, b.offset);
-    SameType(where, a.type, b.type);
+    if (enumConstants_ && a.type.steps.empty() && a.type.vt != b.type.vt && b.type.vt == VT_INT)
+      result_.allowances.insert(kAllowEnumConstantType);
+    else
+      SameType(where, a.type, b.type);
     if (a.varKind == VAR_CONST) SameValue(where + ", value", a.value, b.value);
     SameDoc(where, a.doc, b.doc);
   }
@@ -370,7 +376,8 @@ class Comparer {
   const FullLibrary& original_;
   const FullLibrary& copy_;
   std::set<std::string> importedNames_;  // the names of the types of the original's imported libraries
-  bool variantLayout_ = false;           // the type being compared holds a VARIANT
+  bool ownLayout_ = false;      // the type being compared is laid out by widl's own rules
+  bool enumConstants_ = false;  // the type being compared is an enum
   LibraryComparison result_;
 };
 

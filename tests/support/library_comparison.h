@@ -25,7 +25,8 @@ extern const char* const kAllowEntryNames;
 extern const char* const kAllowTextsOutsideAscii;
 extern const char* const kAllowUnresolvedReferences;
 extern const char* const kAllowSecondNames;
-extern const char* const kAllowVariantLayout;
+extern const char* const kAllowOwnLayout;
+extern const char* const kAllowEnumConstantType;
 
 LibraryComparison CompareLibraries(const FullLibrary& original, const FullLibrary& copy);
 
