@@ -1,6 +1,7 @@
 #include "present/idl_text.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,7 @@
 
 namespace {
 
-// Words that IDL reserves outside attribute lists (checked against widl, plus MIDL's own).
+// Words that IDL reserves outside attribute lists (checked against widl, plus MIDL's own), sorted.
 constexpr const char* kKeywords[] = {
     "FALSE",     "NULL",      "TRUE",      "__cdecl",   "__fastcall", "__int32",     "__int3264",
     "__int64",   "__pascal",  "__stdcall", "_cdecl",    "_stdcall",   "boolean",     "byte",
@@ -87,7 +88,10 @@ std::string IdlString(std::string_view text) {
 }
 
 bool IsIdlKeyword(std::string_view name) {
-  return std::any_of(std::begin(kKeywords), std::end(kKeywords), [&](const char* k) { return name == k; });
+  static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords),
+                               [](const char* a, const char* b) { return std::string_view(a) < b; }));
+  return std::binary_search(std::begin(kKeywords), std::end(kKeywords), name,
+                            [](auto a, auto b) { return std::string_view(a) < std::string_view(b); });
 }
 
 std::string IdlGuid(const GUID& g) {
@@ -137,44 +141,52 @@ const char* IdlBaseTypeName(VARTYPE vt) {
   return "";
 }
 
-std::string IdlDeclaration(const FullType& type, std::string_view name, const char* tag, std::string* why) {
-  auto fail = [&](std::string reason) {
-    if (why) *why = std::move(reason);
-    return std::string();
-  };
-  if (type.cut) return fail("its type nests deeper than the reader follows");
-  std::string element;
+std::string WhyUndeclarable(const FullType& type) {
+  if (type.cut) return "its type nests deeper than the reader follows";
   if (type.vt == VT_USERDEFINED) {
-    if (type.ref.name.empty()) return fail("its type refers to a type that the platform could not resolve");
-    if (tag) element = std::string(tag) + " ";
-    element += type.ref.name;
+    if (type.ref.name.empty()) return "its type refers to a type that the platform could not resolve";
+  } else if (!*IdlBaseTypeName(type.vt)) {
+    return Format("its type is the variant type %u, which IDL has no name for", type.vt);
+  }
+  for (size_t i = 1; i < type.steps.size(); ++i)
+    if (type.steps[i].vt == VT_CARRAY) return "its type has a fixed array inside a pointer or a safe array, which IDL can't declare";
+  if (!type.steps.empty() && type.steps[0].vt == VT_CARRAY)
+    for (const SAFEARRAYBOUND& bound : type.steps[0].bounds)
+      if (bound.lLbound != 0) return Format("its fixed array starts at %ld, and IDL's arrays start at 0", bound.lLbound);
+  return "";
+}
+
+void AppendIdlDeclaration(std::string& out, const FullType& type, std::string_view name, const char* tag) {
+  // Outside in: a safe array opens around what follows it, a pointer's star comes after it.
+  const char* closers[64];
+  size_t open = 0;
+  size_t first = !type.steps.empty() && type.steps[0].vt == VT_CARRAY ? 1 : 0;
+  for (size_t i = first; i < type.steps.size() && open < std::size(closers); ++i) {
+    if (type.steps[i].vt == VT_SAFEARRAY) out += "SAFEARRAY(";
+    closers[open++] = type.steps[i].vt == VT_SAFEARRAY ? ")" : "*";
+  }
+  if (type.vt == VT_USERDEFINED) {
+    if (tag) out.append(tag).append(" ");
+    out += type.ref.name;
   } else {
-    element = IdlBaseTypeName(type.vt);
-    if (element.empty()) return fail(Format("its type is the variant type %u, which IDL has no name for", type.vt));
+    out += IdlBaseTypeName(type.vt);
   }
-  // Inside out: each step wraps what the later steps made; only the outermost may be an array.
-  std::string text = element;
-  for (size_t i = type.steps.size(); i-- > 0;) {
-    const FullTypeStep& step = type.steps[i];
-    if (step.vt == VT_PTR) {
-      text += '*';
-    } else if (step.vt == VT_SAFEARRAY) {
-      text = "SAFEARRAY(" + text + ")";
-    } else if (i != 0) {
-      return fail("its type has a fixed array inside a pointer or a safe array, which IDL can't declare");
-    }
-  }
-  std::string declaration = text;
-  if (!name.empty()) declaration += ' ';
-  declaration += name;
-  if (!type.steps.empty() && type.steps[0].vt == VT_CARRAY) {
-    for (const SAFEARRAYBOUND& bound : type.steps[0].bounds) {
-      if (bound.lLbound != 0) return fail(Format("its fixed array starts at %ld, and IDL's arrays start at 0", bound.lLbound));
+  while (open > 0) out += closers[--open];
+  if (!name.empty()) out.append(" ").append(name);
+  if (first)
+    for (const SAFEARRAYBOUND& bound : type.steps[0].bounds)
       // No elements: a conformant array, whose size a type library doesn't keep.
-      declaration += bound.cElements ? Format("[%lu]", static_cast<unsigned long>(bound.cElements)) : "[]";
-    }
+      out += bound.cElements ? Format("[%lu]", static_cast<unsigned long>(bound.cElements)) : "[]";
+}
+
+std::string IdlDeclaration(const FullType& type, std::string_view name, const char* tag, std::string* why) {
+  std::string text;
+  if (std::string reason = WhyUndeclarable(type); !reason.empty()) {
+    if (why) *why = std::move(reason);
+  } else {
+    AppendIdlDeclaration(text, type, name, tag);
   }
-  return declaration;
+  return text;
 }
 
 const char* IdlCallConv(CALLCONV callConv) {
@@ -188,25 +200,22 @@ const char* IdlCallConv(CALLCONV callConv) {
 }
 
 std::string WhyUndeclarable(const FullFunc& func) {
-  std::string why;
-  if (IdlDeclaration(func.result, "", nullptr, &why).empty()) return "its result can't be declared (" + why + ")";
+  if (std::string why = WhyUndeclarable(func.result); !why.empty()) return "its result can't be declared (" + why + ")";
   if (!IdlCallConv(func.callConv)) return Format("its calling convention (%d) has no IDL keyword", func.callConv);
   for (const FullParam& param : func.params) {
     if (param.hasDefault && IdlValue(param.defaultValue).empty())
       return "the default value of " + param.name + Format(" (of variant type %u) has no IDL literal", param.defaultValue.vt);
-    if (IdlDeclaration(param.type, param.name, nullptr, &why).empty())
+    if (std::string why = WhyUndeclarable(param.type); !why.empty())
       return "its parameter " + param.name + " can't be declared (" + why + ")";
   }
   return "";
 }
 
 std::string WhyUndeclarable(const FullVar& var, TYPEKIND owner) {
-  std::string why;
   if (owner == TKIND_ENUM || owner == TKIND_MODULE) {
     if (var.varKind != VAR_CONST) return "it isn't a constant, and IDL declares only constants here";
     if (IdlValue(var.value).empty()) return Format("its value (of variant type %u) has no IDL literal", var.value.vt);
     if (owner == TKIND_ENUM) return "";
   }
-  if (IdlDeclaration(var.type, var.name, nullptr, &why).empty()) return why;
-  return "";
+  return WhyUndeclarable(var.type);
 }

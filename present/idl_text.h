@@ -28,11 +28,17 @@ std::string IdlValue(const FullValue& value);
 // or "" for one that IDL can't name.
 const char* IdlBaseTypeName(VARTYPE vt);
 
+// Why IDL can't declare the type, or "" when it can.
+std::string WhyUndeclarable(const FullType& type);
+
 // A declaration of name with the given type ("SAFEARRAY(BSTR)* names", "long tenLongs[10]"),
 // or, when IDL can't express the type, "" with the reason in *why. tag, when given ("struct",
 // "union"), names the user-defined type by its tag ("struct Node* next"), as IDL must before the
 // typedef of its name; after that, only the name will do.
 std::string IdlDeclaration(const FullType& type, std::string_view name, const char* tag, std::string* why);
+
+// IdlDeclaration appended to out, for a type that IDL can declare.
+void AppendIdlDeclaration(std::string& out, const FullType& type, std::string_view name, const char* tag);
 
 // The keyword of a calling convention ("__stdcall"), or null for one IDL has none for.
 const char* IdlCallConv(CALLCONV callConv);

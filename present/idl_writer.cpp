@@ -97,33 +97,30 @@ std::string MemberId(MEMBERID id) {
   return Hex(static_cast<unsigned long>(id));
 }
 
+// An attribute list, gathered as its text.
 class Attributes {
  public:
-  void Add(std::string attribute) { list_.push_back(std::move(attribute)); }
-  void Add(const char* name, const std::string& argument) { Add(std::string(name) + "(" + argument + ")"); }
-  void Flags(unsigned bits, const Flag* flags, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-      if (bits & flags[i].bit) Add(flags[i].attribute);
+  void Add(std::string_view attribute) {
+    text_.append(text_.empty() ? "[" : ", ").append(attribute);
+  }
+  void Add(const char* name, std::string_view argument) {
+    text_.append(text_.empty() ? "[" : ", ").append(name).append("(").append(argument).append(")");
   }
   template <size_t N>
   void Flags(unsigned bits, const Flag (&flags)[N]) {
-    Flags(bits, flags, N);
+    for (const Flag& flag : flags)
+      if (bits & flag.bit) Add(flag.attribute);
   }
   void Doc(const FullDoc& doc) {
     if (!doc.docString.empty()) Add("helpstring", IdlString(doc.docString));
     if (doc.helpContext) Add("helpcontext", Hex(doc.helpContext));
     if (doc.helpStringContext) Add("helpstringcontext", Hex(doc.helpStringContext));
   }
-  bool Empty() const { return list_.empty(); }
-  std::string Text() const {
-    if (list_.empty()) return "";
-    std::string text = "[";
-    for (size_t i = 0; i < list_.size(); ++i) text += (i ? ", " : "") + list_[i];
-    return text + "]";
-  }
+  bool Empty() const { return text_.empty(); }
+  std::string Text() const { return text_.empty() ? text_ : text_ + "]"; }
 
  private:
-  std::vector<std::string> list_;
+  std::string text_;  // without its closing bracket
 };
 
 // A type as the writer places it: one of the library's own types, or one of another library's.
@@ -181,7 +178,7 @@ class Writer {
   // declared by an interface, that interface. A reference to another library's type that a
   // type of this library shares the name with goes to this library's. outside: as declared
   // outside the library block.
-  std::vector<std::pair<int, Need>> Targets(int node, bool outside) const {
+  std::vector<std::pair<int, Need>> FindTargets(int node, bool outside) const {
     std::vector<std::pair<int, Need>> targets;
     for (const Reference& reference : ReferencesOf(*nodes_[node].type)) {
       int target = NodeOf(*reference.ref);
@@ -192,6 +189,8 @@ class Writer {
     if (dispatched_[node] >= 0) targets.push_back({dispatched_[node], Need::kWhole});
     return targets;
   }
+
+  const std::vector<std::pair<int, Need>>& Targets(int node, bool outside) const { return targets_[outside][node]; }
 
   // Whether the compiler adds a type declared outside the library block, when something in
   // the library refers to it, as this library's: not a module, and not a type other than an
@@ -236,6 +235,10 @@ class Writer {
     for (int i = 0; i < locals; ++i)
       if (library_.types[i].kind == TKIND_DISPATCH && !library_.types[i].hasDualInterface)
         dispatched_[i] = DispatchedInterface(library_.types[i]);
+    for (bool outside : {false, true}) {
+      targets_[outside].resize(static_cast<size_t>(count));
+      for (int n = 0; n < count; ++n) targets_[outside][n] = FindTargets(n, outside);
+    }
 
     auto local = [&](int n) { return n >= 0 && n < locals; };
     for (int n = 0; n < count; ++n) {
@@ -532,8 +535,7 @@ class Writer {
 
   void WriteField(const FullVar& var, TYPEKIND owner, const Attributes& attributes) {
     if (LeftOut(var, owner)) return;
-    std::string why;
-    Line((attributes.Empty() ? "" : attributes.Text() + " ") + Declaration(var.type, var.name, &why) + ";" +
+    Line((attributes.Empty() ? "" : attributes.Text() + " ") + Declaration(var.type, var.name) + ";" +
          KeywordNote(var.name));
   }
 
@@ -545,13 +547,11 @@ class Writer {
     attributes.Add("public");
     if (!type.aliased.steps.empty() && type.aliased.steps[0].vt == VT_PTR) attributes.Add("unique");
     AddTypeAttributes(attributes, type, type.flags);
-    std::string why;
-    std::string declaration = Declaration(type.aliased, Name(type.name), &why);
-    if (declaration.empty()) {
+    if (std::string why = WhyUndeclarable(type.aliased); !why.empty()) {
       Comment("The alias " + type.name + " is left out: " + why + ".");
       return;
     }
-    Line("typedef " + attributes.Text() + " " + declaration + ";" + KeywordNote(type.name));
+    Line("typedef " + attributes.Text() + " " + Declaration(type.aliased, Name(type.name)) + ";" + KeywordNote(type.name));
   }
 
   void WriteModule(const FullTypeInfo& type) {
@@ -562,9 +562,8 @@ class Writer {
     for (const FullFunc& func : type.view.funcs) WriteFunc(func, true);
     for (const FullVar& var : type.vars) {
       if (LeftOut(var, TKIND_MODULE)) continue;
-      std::string why;
       Attributes varAttributes = VarAttributes(var, var.memberId);
-      Line((varAttributes.Empty() ? "" : varAttributes.Text() + " ") + "const " + Declaration(var.type, var.name, &why) +
+      Line((varAttributes.Empty() ? "" : varAttributes.Text() + " ") + "const " + Declaration(var.type, var.name) +
            " = " + IdlValue(var.value) + ";" + KeywordNote(var.name));
     }
     Close();
@@ -614,6 +613,10 @@ class Writer {
     for (size_t c = 0; c < library_.types.size(); ++c) {
       const FullTypeInfo& candidate = library_.types[c];
       if (candidate.kind != TKIND_INTERFACE && !candidate.hasDualInterface) continue;
+      // The last slot is the candidate's own last function, when it has any.
+      const FullView& own = candidate.hasDualInterface ? candidate.dualInterface : candidate.view;
+      if (!own.funcs.empty() && (own.funcs.back().name != funcs.back().name || own.funcs.back().memberId != funcs.back().memberId))
+        continue;
       std::vector<const FullFunc*> vtable = VtableFuncs(candidate);
       if (vtable.size() != funcs.size()) continue;
       bool same = true;
@@ -664,10 +667,13 @@ class Writer {
   }
 
   void WriteFunc(const FullFunc& func, bool module) {
-    Attributes attributes;
-    if (module && func.hasEntry) {
-      attributes.Add("entry", func.entryName.empty() ? std::to_string(func.entryOrdinal) : IdlString(func.entryName));
+    if (std::string why = WhyUndeclarable(func); !why.empty()) {
+      Comment(func.name + " is left out: " + why + ".");
+      return;
     }
+    Attributes attributes;
+    if (module && func.hasEntry)
+      attributes.Add("entry", func.entryName.empty() ? std::to_string(func.entryOrdinal) : IdlString(func.entryName));
     attributes.Add("id", MemberId(func.memberId));
     switch (func.invokeKind) {
       case INVOKE_PROPERTYGET: attributes.Add("propget"); break;
@@ -679,63 +685,62 @@ class Writer {
     attributes.Flags(func.flags, kFuncFlags);
     attributes.Doc(func.doc);
 
-    if (std::string why = WhyUndeclarable(func); !why.empty()) {
-      Comment(func.name + " is left out: " + why + ".");
-      return;
-    }
-    std::string why;
-    std::string result = Declaration(func.result, "", &why);
-    std::string callConv;
-    if (module || func.callConv != CC_STDCALL) callConv = std::string(IdlCallConv(func.callConv)) + " ";
-
     // The compiler counts the parameters that say optional; a default value implies optional
     // without being counted. So the last of those with defaults say it too where the count
     // is higher than the optional parameters without defaults.
-    int unmarked = func.optionalCount;
-    for (const FullParam& param : func.params)
-      if ((param.flags & PARAMFLAG_FOPT) && !param.hasDefault) --unmarked;
-    std::vector<bool> sayOptional(func.params.size(), false);
-    for (size_t i = func.params.size(); i-- > 0;) {
-      const FullParam& param = func.params[i];
+    int unmarked = func.optionalCount, defaulted = 0;
+    for (const FullParam& param : func.params) {
       if (!(param.flags & PARAMFLAG_FOPT)) continue;
-      if (!param.hasDefault) sayOptional[i] = true;
-      else if (unmarked > 0) sayOptional[i] = true, --unmarked;
+      if (param.hasDefault) ++defaulted;
+      else --unmarked;
     }
+    const int quiet = defaulted - (unmarked > 0 ? unmarked : 0);  // the first of those with defaults
 
-    std::string params;
+    std::string line = attributes.Text();
+    line += ' ';
+    AppendIdlDeclaration(line, func.result, "", TagFor(func.result));
+    line += ' ';
+    if (module || func.callConv != CC_STDCALL) line.append(IdlCallConv(func.callConv)).append(" ");
+    line.append(Name(func.name)).append("(");
+    std::string notes = KeywordNote(func.name);
+    int defaults = 0;
     for (size_t i = 0; i < func.params.size(); ++i) {
       const FullParam& param = func.params[i];
       Attributes paramAttributes;
       paramAttributes.Flags(param.flags, kParamFlags);
-      if (sayOptional[i]) paramAttributes.Add("optional");
+      bool optional = param.flags & PARAMFLAG_FOPT;
+      if (optional && (!param.hasDefault || defaults++ >= quiet)) paramAttributes.Add("optional");
       if (param.hasDefault) paramAttributes.Add("defaultvalue", IdlValue(param.defaultValue));
-      std::string declaration = Declaration(param.type, param.name, &why);
-      if (i) params += ", ";
-      params += (paramAttributes.Empty() ? "" : paramAttributes.Text() + " ") + declaration;
-    }
-    std::string notes = KeywordNote(func.name);
-    for (const FullParam& param : func.params)
+      if (i) line += ", ";
+      if (!paramAttributes.Empty()) line.append(paramAttributes.Text()).append(" ");
+      AppendIdlDeclaration(line, param.type, param.name, TagFor(param.type));
       if (notes.empty()) notes = KeywordNote(param.name);
-    Line(attributes.Text() + " " + result + " " + callConv + Name(func.name) + "(" + params + ");" + notes);
+    }
+    line.append(");").append(notes);
+    Line(line);
   }
 
-  // A declaration that names a structure or union by its tag where IDL must: before the
-  // typedef that names it is written, and where NamedByForeignTag says.
-  std::string Declaration(const FullType& type, std::string_view name, std::string* why) const {
-    const char* tag = nullptr;
-    if (type.vt == VT_USERDEFINED)
-      if (int node = NodeOf(type.ref); node >= 0) {
-        if (writingOutside_ && NamedByForeignTag(node)) {
-          auto foreign = foreignTag_.find(nodes_[node].type->name);
-          int tagged = nodes_[node].external ? node : foreign->second;
-          tag = nodes_[tagged].type->kind == TKIND_RECORD ? "struct" : "union";
-        } else {
-          int declaring = shadow_[node] >= 0 ? shadow_[node] : node;
-          TYPEKIND kind = nodes_[declaring].type->kind;
-          if (IsTagged(kind) && !written_[declaring]) tag = kind == TKIND_RECORD ? "struct" : "union";
-        }
-      }
-    return IdlDeclaration(type, name, tag, why);
+  // The tag keyword IDL must name a structure or union by (or null): before the typedef that
+  // names it is written, and where NamedByForeignTag says.
+  const char* TagFor(const FullType& type) const {
+    if (type.vt != VT_USERDEFINED) return nullptr;
+    int node = NodeOf(type.ref);
+    if (node < 0) return nullptr;
+    if (writingOutside_ && NamedByForeignTag(node)) {
+      int tagged = nodes_[node].external ? node : foreignTag_.find(nodes_[node].type->name)->second;
+      return nodes_[tagged].type->kind == TKIND_RECORD ? "struct" : "union";
+    }
+    int declaring = shadow_[node] >= 0 ? shadow_[node] : node;
+    TYPEKIND kind = nodes_[declaring].type->kind;
+    if (!IsTagged(kind) || written_[declaring]) return nullptr;
+    return kind == TKIND_RECORD ? "struct" : "union";
+  }
+
+  // The declaration of a type that IDL can declare.
+  std::string Declaration(const FullType& type, std::string_view name) const {
+    std::string text;
+    AppendIdlDeclaration(text, type, name, TagFor(type));
+    return text;
   }
 
   const FullLibrary& library_;
@@ -746,6 +751,7 @@ class Writer {
   std::vector<int> shadow_;           // for another library's type, this library's of its name, or -1
   std::vector<bool> cyclic_;          // needs itself declared first
   std::vector<int> dispatched_;       // a dispinterface's interface, or -1
+  std::vector<std::vector<std::pair<int, Need>>> targets_[2];  // FindTargets of each node, inside and outside
   std::vector<bool> written_;
   std::vector<int> outsideOrder_;
   std::vector<int> insideOrder_;

@@ -20,10 +20,16 @@ constexpr size_t kMaxExternals = 4096;
 
 const GUID kStdOleGuid = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-// A BSTR as UTF-8, whole but for texts beyond the bound.
+// A BSTR as UTF-8, whole but for texts beyond the bound. Most are ASCII, copied as they are.
 std::string Utf8(BSTR text) {
   UINT length = text ? SysStringLen(text) : 0;
-  return WideToUtf8(std::wstring_view(text ? text : L"", length < kMaxTextUnits ? length : kMaxTextUnits));
+  std::wstring_view wide(text ? text : L"", length < kMaxTextUnits ? length : kMaxTextUnits);
+  std::string ascii(wide.size(), '\0');
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] >= 0x80) return WideToUtf8(wide);
+    ascii[i] = static_cast<char>(wide[i]);
+  }
+  return ascii;
 }
 
 std::string Failure(const char* what, HRESULT hr) {
@@ -214,14 +220,13 @@ class LibraryReader {
     func.optionalCount = desc.cParamsOpt;
     ReadType(info, desc.elemdescFunc.tdesc, func.result);
     SHORT count = desc.cParams > 0 && desc.lprgelemdescParam ? desc.cParams : 0;
-    MemberNameList names;
-    names.Fetch(info, desc.memid, static_cast<UINT>(count) + 1);
-    func.name = Utf8(names.At(0));
+    names_.Fetch(info, desc.memid, static_cast<UINT>(count) + 1);
+    func.name = Utf8(names_.At(0));
     func.params.resize(static_cast<size_t>(count));
     for (SHORT p = 0; p < count; ++p) {
       const ELEMDESC& elem = desc.lprgelemdescParam[p];
       FullParam& param = func.params[static_cast<size_t>(p)];
-      param.name = Utf8(names.At(static_cast<UINT>(p) + 1));
+      param.name = Utf8(names_.At(static_cast<UINT>(p) + 1));
       ReadType(info, elem.tdesc, param.type);
       param.flags = elem.paramdesc.wParamFlags;
       if ((param.flags & PARAMFLAG_FHASDEFAULT) && elem.paramdesc.pparamdescex) {
@@ -258,9 +263,8 @@ class LibraryReader {
       ReadType(info, desc->elemdescVar.tdesc, var.type);
       if (desc->varkind == VAR_CONST && desc->lpvarValue) var.value = ReadValue(*desc->lpvarValue);
       if (desc->varkind == VAR_PERINSTANCE) var.offset = desc->oInst;
-      MemberNameList names;
-      names.Fetch(info, desc->memid, 1);
-      var.name = Utf8(names.At(0));
+      names_.Fetch(info, desc->memid, 1);
+      var.name = Utf8(names_.At(0));
       ReadDoc(info, desc->memid, var.doc);
     }
   }
@@ -276,11 +280,15 @@ class LibraryReader {
     doc.helpStringContext = HelpStringContext(info, memberId);
   }
 
-  static DWORD HelpStringContext(ITypeInfo* info, MEMBERID memberId) {
-    ComPtr<ITypeInfo2> info2;
+  // The help string context is ITypeInfo2's; the interface is asked for once per type info.
+  DWORD HelpStringContext(ITypeInfo* info, MEMBERID memberId) {
+    if (info != info2Of_) {
+      info2_.Reset();
+      if (FAILED(info->QueryInterface(IID_ITypeInfo2, info2_.PutVoid()))) info2_.Reset();
+      info2Of_ = info;
+    }
     DWORD context = 0;
-    if (SUCCEEDED(info->QueryInterface(IID_ITypeInfo2, info2.PutVoid())) && info2)
-      if (FAILED(info2->GetDocumentation2(memberId, 0, nullptr, &context, nullptr))) context = 0;
+    if (info2_ && FAILED(info2_->GetDocumentation2(memberId, 0, nullptr, &context, nullptr))) context = 0;
     return context;
   }
 
@@ -418,6 +426,9 @@ class LibraryReader {
   FullLibrary& out_;
   std::map<ITypeInfo*, Resolved> resolved_;
   std::vector<TypeInfoPtr> pendingExternals_;  // parallel to out_.externals
+  MemberNameList names_;  // one list for every member, so that its room is found once
+  ComPtr<ITypeInfo2> info2_;                   // of info2Of_ (holding it keeps that address that object's)
+  ITypeInfo* info2Of_ = nullptr;
   bool externalsCut_ = false;
 };
 

@@ -102,7 +102,8 @@ struct MemberNames {
 };
 
 // The names GetNames hands out for one member, with room for as many as the caller asks for
-// (a function's name and each of its parameters'), each freed once.
+// (a function's name and each of its parameters'), each freed once: at the next Fetch or at
+// the end. Its room is kept from one Fetch to the next.
 class MemberNameList {
  public:
   MemberNameList() = default;
