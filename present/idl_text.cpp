@@ -70,17 +70,21 @@ std::string RealText(double value) {
 }  // namespace
 
 std::string IdlString(std::string_view text) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
   for (char c : text) {
+    if (c != '\\' && c != '"' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+      out += c;
+      continue;
+    }
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) out += Format("\\x%02x", static_cast<unsigned char>(c));
-        else out += c;
+      default: out += Format("\\x%02x", static_cast<unsigned char>(c)); break;
     }
   }
   out += '"';
