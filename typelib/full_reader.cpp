@@ -89,14 +89,8 @@ class LibraryReader {
     attr.Reset();
 
     Documentation doc;
-    if (HRESULT hr = doc.Fetch(library_, -1); SUCCEEDED(hr)) {
-      out_.name = Utf8(doc.name.Get());
-      out_.doc.docString = Utf8(doc.docString.Get());
-      out_.doc.helpFile = Utf8(doc.helpFile.Get());
-      out_.doc.helpContext = doc.helpContext;
-    } else {
-      out_.problems.push_back(Failure("GetDocumentation of the library", hr));
-    }
+    if (HRESULT hr = doc.Fetch(library_, -1); SUCCEEDED(hr)) Keep(doc, out_.name, out_.doc);
+    else out_.problems.push_back(Failure("GetDocumentation of the library", hr));
     ComPtr<ITypeLib2> library2;
     if (SUCCEEDED(library_->QueryInterface(IID_ITypeLib2, library2.PutVoid())) && library2) {
       Bstr dll;
@@ -133,14 +127,8 @@ class LibraryReader {
   void ReadTypeInfo(ITypeInfo* info, FullTypeInfo& type) {
     HRESULT hr = S_OK;
     Documentation doc;
-    if (SUCCEEDED(hr = doc.Fetch(info, MEMBERID_NIL))) {
-      type.name = Utf8(doc.name.Get());
-      type.doc.docString = Utf8(doc.docString.Get());
-      type.doc.helpFile = Utf8(doc.helpFile.Get());
-      type.doc.helpContext = doc.helpContext;
-    } else {
-      type.problems.push_back(Failure("GetDocumentation of the type", hr));
-    }
+    if (SUCCEEDED(hr = doc.Fetch(info, MEMBERID_NIL))) Keep(doc, type.name, type.doc);
+    else type.problems.push_back(Failure("GetDocumentation of the type", hr));
     type.doc.helpStringContext = HelpStringContext(info, MEMBERID_NIL);
 
     TypeAttrPtr attr;
@@ -269,14 +257,21 @@ class LibraryReader {
     }
   }
 
+  static void Keep(const Documentation& found, std::string& name, FullDoc& doc) {
+    name = Utf8(found.name.Get());
+    doc.docString = Utf8(found.docString.Get());
+    doc.helpFile = Utf8(found.helpFile.Get());
+    doc.helpContext = found.helpContext;
+  }
+
+  // A member's documentation; its name comes from GetNames.
   void ReadDoc(ITypeInfo* info, MEMBERID memberId, FullDoc& doc) {
     Documentation found;
     if (FAILED(info->GetDocumentation(memberId, nullptr, found.docString.Put(), &found.helpContext,
                                       found.helpFile.Put())))
       return;
-    doc.docString = Utf8(found.docString.Get());
-    doc.helpFile = Utf8(found.helpFile.Get());
-    doc.helpContext = found.helpContext;
+    std::string noName;
+    Keep(found, noName, doc);
     doc.helpStringContext = HelpStringContext(info, memberId);
   }
 
