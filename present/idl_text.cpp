@@ -1,24 +1,24 @@
 #include "present/idl_text.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 namespace {
 
 // Words that IDL reserves outside attribute lists (checked against widl, plus MIDL's own), sorted.
 constexpr const char* kKeywords[] = {
-    "FALSE",     "NULL",      "TRUE",      "__cdecl",   "__fastcall", "__int32",     "__int3264",
-    "__int64",   "__pascal",  "__stdcall", "_cdecl",    "_stdcall",   "boolean",     "byte",
-    "case",      "cdecl",     "char",      "coclass",   "const",      "cpp_quote",   "default",
-    "dispinterface", "double", "enum",     "error_status_t", "extern", "float",      "handle_t",
-    "hyper",     "import",    "importlib", "inline",    "int",        "interface",   "library",
-    "long",      "methods",   "midl_pragma", "module",  "pascal",     "pipe",        "properties",
-    "register",  "short",     "signed",    "sizeof",    "small",      "static",      "stdcall",
-    "struct",    "switch",    "typedef",   "union",     "unsigned",   "void",        "wchar_t",
+    "FALSE",         "NULL",     "TRUE",        "__cdecl",        "__fastcall", "__int32",   "__int3264",
+    "__int64",       "__pascal", "__stdcall",   "_cdecl",         "_stdcall",   "boolean",   "byte",
+    "case",          "cdecl",    "char",        "coclass",        "const",      "cpp_quote", "default",
+    "dispinterface", "double",   "enum",        "error_status_t", "extern",     "float",     "handle_t",
+    "hyper",         "import",   "importlib",   "inline",         "int",        "interface", "library",
+    "long",          "methods",  "midl_pragma", "module",         "pascal",     "pipe",      "properties",
+    "register",      "short",    "signed",      "sizeof",         "small",      "static",    "stdcall",
+    "struct",        "switch",   "typedef",     "union",          "unsigned",   "void",      "wchar_t",
 };
 
 struct BaseTypeRow {
@@ -28,30 +28,12 @@ struct BaseTypeRow {
 
 // The names that IDL compilers know as automation types, and C's own types.
 constexpr BaseTypeRow kBaseTypes[] = {
-    {VT_I2, "short"},
-    {VT_I4, "long"},
-    {VT_R4, "float"},
-    {VT_R8, "double"},
-    {VT_CY, "CURRENCY"},
-    {VT_DATE, "DATE"},
-    {VT_BSTR, "BSTR"},
-    {VT_DISPATCH, "IDispatch*"},
-    {VT_ERROR, "SCODE"},
-    {VT_BOOL, "VARIANT_BOOL"},
-    {VT_VARIANT, "VARIANT"},
-    {VT_UNKNOWN, "IUnknown*"},
-    {VT_DECIMAL, "DECIMAL"},
-    {VT_I1, "char"},
-    {VT_UI1, "unsigned char"},
-    {VT_UI2, "unsigned short"},
-    {VT_UI4, "unsigned long"},
-    {VT_I8, "hyper"},
-    {VT_UI8, "unsigned hyper"},
-    {VT_INT, "int"},
-    {VT_UINT, "unsigned int"},
-    {VT_VOID, "void"},
-    {VT_HRESULT, "HRESULT"},
-    {VT_LPSTR, "LPSTR"},
+    {VT_I2, "short"},          {VT_I4, "long"},           {VT_R4, "float"},           {VT_R8, "double"},
+    {VT_CY, "CURRENCY"},       {VT_DATE, "DATE"},         {VT_BSTR, "BSTR"},          {VT_DISPATCH, "IDispatch*"},
+    {VT_ERROR, "SCODE"},       {VT_BOOL, "VARIANT_BOOL"}, {VT_VARIANT, "VARIANT"},    {VT_UNKNOWN, "IUnknown*"},
+    {VT_DECIMAL, "DECIMAL"},   {VT_I1, "char"},           {VT_UI1, "unsigned char"},  {VT_UI2, "unsigned short"},
+    {VT_UI4, "unsigned long"}, {VT_I8, "hyper"},          {VT_UI8, "unsigned hyper"}, {VT_INT, "int"},
+    {VT_UINT, "unsigned int"}, {VT_VOID, "void"},         {VT_HRESULT, "HRESULT"},    {VT_LPSTR, "LPSTR"},
     {VT_LPWSTR, "LPWSTR"},
 };
 
@@ -100,9 +82,9 @@ bool IsIdlKeyword(std::string_view name) {
 
 std::string IdlGuid(const GUID& g) {
   char text[40];
-  std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", static_cast<unsigned long>(g.Data1),
-                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-                g.Data4[7]);
+  std::snprintf(text, sizeof text, "%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
+                g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return text;
 }
 
@@ -153,10 +135,12 @@ std::string WhyUndeclarable(const FullType& type) {
     return Format("its type is the variant type %u, which IDL has no name for", type.vt);
   }
   for (size_t i = 1; i < type.steps.size(); ++i)
-    if (type.steps[i].vt == VT_CARRAY) return "its type has a fixed array inside a pointer or a safe array, which IDL can't declare";
+    if (type.steps[i].vt == VT_CARRAY)
+      return "its type has a fixed array inside a pointer or a safe array, which IDL can't declare";
   if (!type.steps.empty() && type.steps[0].vt == VT_CARRAY)
     for (const SAFEARRAYBOUND& bound : type.steps[0].bounds)
-      if (bound.lLbound != 0) return Format("its fixed array starts at %ld, and IDL's arrays start at 0", bound.lLbound);
+      if (bound.lLbound != 0)
+        return Format("its fixed array starts at %ld, and IDL's arrays start at 0", bound.lLbound);
   return "";
 }
 
@@ -208,7 +192,8 @@ std::string WhyUndeclarable(const FullFunc& func) {
   if (!IdlCallConv(func.callConv)) return Format("its calling convention (%d) has no IDL keyword", func.callConv);
   for (const FullParam& param : func.params) {
     if (param.hasDefault && IdlValue(param.defaultValue).empty())
-      return "the default value of " + param.name + Format(" (of variant type %u) has no IDL literal", param.defaultValue.vt);
+      return "the default value of " + param.name +
+             Format(" (of variant type %u) has no IDL literal", param.defaultValue.vt);
     if (std::string why = WhyUndeclarable(param.type); !why.empty())
       return "its parameter " + param.name + " can't be declared (" + why + ")";
   }

@@ -1,13 +1,11 @@
 #include "present/idl_writer.h"
 
 #include <cstdio>
-#include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 
-#include "present/idl_order.h"
+#include "present/idl_plan.h"
 #include "present/idl_text.h"
 
 namespace {
@@ -39,35 +37,50 @@ struct Flag {
 };
 
 constexpr Flag kTypeFlags[] = {
-    {TYPEFLAG_FAPPOBJECT, "appobject"},   {TYPEFLAG_FLICENSED, "licensed"},
-    {TYPEFLAG_FPREDECLID, "predeclid"},   {TYPEFLAG_FHIDDEN, "hidden"},
-    {TYPEFLAG_FCONTROL, "control"},       {TYPEFLAG_FNONEXTENSIBLE, "nonextensible"},
-    {TYPEFLAG_FRESTRICTED, "restricted"}, {TYPEFLAG_FAGGREGATABLE, "aggregatable"},
+    {TYPEFLAG_FAPPOBJECT, "appobject"},     {TYPEFLAG_FLICENSED, "licensed"},
+    {TYPEFLAG_FPREDECLID, "predeclid"},     {TYPEFLAG_FHIDDEN, "hidden"},
+    {TYPEFLAG_FCONTROL, "control"},         {TYPEFLAG_FNONEXTENSIBLE, "nonextensible"},
+    {TYPEFLAG_FRESTRICTED, "restricted"},   {TYPEFLAG_FAGGREGATABLE, "aggregatable"},
     {TYPEFLAG_FREPLACEABLE, "replaceable"}, {TYPEFLAG_FPROXY, "proxy"},
 };
 
 constexpr Flag kFuncFlags[] = {
-    {FUNCFLAG_FRESTRICTED, "restricted"},     {FUNCFLAG_FSOURCE, "source"},
-    {FUNCFLAG_FBINDABLE, "bindable"},         {FUNCFLAG_FREQUESTEDIT, "requestedit"},
-    {FUNCFLAG_FDISPLAYBIND, "displaybind"},   {FUNCFLAG_FDEFAULTBIND, "defaultbind"},
-    {FUNCFLAG_FHIDDEN, "hidden"},             {FUNCFLAG_FUSESGETLASTERROR, "usesgetlasterror"},
-    {FUNCFLAG_FDEFAULTCOLLELEM, "defaultcollelem"}, {FUNCFLAG_FUIDEFAULT, "uidefault"},
-    {FUNCFLAG_FNONBROWSABLE, "nonbrowsable"}, {FUNCFLAG_FREPLACEABLE, "replaceable"},
+    {FUNCFLAG_FRESTRICTED, "restricted"},
+    {FUNCFLAG_FSOURCE, "source"},
+    {FUNCFLAG_FBINDABLE, "bindable"},
+    {FUNCFLAG_FREQUESTEDIT, "requestedit"},
+    {FUNCFLAG_FDISPLAYBIND, "displaybind"},
+    {FUNCFLAG_FDEFAULTBIND, "defaultbind"},
+    {FUNCFLAG_FHIDDEN, "hidden"},
+    {FUNCFLAG_FUSESGETLASTERROR, "usesgetlasterror"},
+    {FUNCFLAG_FDEFAULTCOLLELEM, "defaultcollelem"},
+    {FUNCFLAG_FUIDEFAULT, "uidefault"},
+    {FUNCFLAG_FNONBROWSABLE, "nonbrowsable"},
+    {FUNCFLAG_FREPLACEABLE, "replaceable"},
     {FUNCFLAG_FIMMEDIATEBIND, "immediatebind"},
 };
 
 constexpr Flag kVarFlags[] = {
-    {VARFLAG_FREADONLY, "readonly"},         {VARFLAG_FSOURCE, "source"},
-    {VARFLAG_FBINDABLE, "bindable"},         {VARFLAG_FREQUESTEDIT, "requestedit"},
-    {VARFLAG_FDISPLAYBIND, "displaybind"},   {VARFLAG_FDEFAULTBIND, "defaultbind"},
-    {VARFLAG_FHIDDEN, "hidden"},             {VARFLAG_FRESTRICTED, "restricted"},
-    {VARFLAG_FDEFAULTCOLLELEM, "defaultcollelem"}, {VARFLAG_FUIDEFAULT, "uidefault"},
-    {VARFLAG_FNONBROWSABLE, "nonbrowsable"}, {VARFLAG_FREPLACEABLE, "replaceable"},
+    {VARFLAG_FREADONLY, "readonly"},
+    {VARFLAG_FSOURCE, "source"},
+    {VARFLAG_FBINDABLE, "bindable"},
+    {VARFLAG_FREQUESTEDIT, "requestedit"},
+    {VARFLAG_FDISPLAYBIND, "displaybind"},
+    {VARFLAG_FDEFAULTBIND, "defaultbind"},
+    {VARFLAG_FHIDDEN, "hidden"},
+    {VARFLAG_FRESTRICTED, "restricted"},
+    {VARFLAG_FDEFAULTCOLLELEM, "defaultcollelem"},
+    {VARFLAG_FUIDEFAULT, "uidefault"},
+    {VARFLAG_FNONBROWSABLE, "nonbrowsable"},
+    {VARFLAG_FREPLACEABLE, "replaceable"},
     {VARFLAG_FIMMEDIATEBIND, "immediatebind"},
 };
 
 constexpr Flag kParamFlags[] = {
-    {PARAMFLAG_FIN, "in"}, {PARAMFLAG_FOUT, "out"}, {PARAMFLAG_FLCID, "lcid"}, {PARAMFLAG_FRETVAL, "retval"},
+    {PARAMFLAG_FIN, "in"},
+    {PARAMFLAG_FOUT, "out"},
+    {PARAMFLAG_FLCID, "lcid"},
+    {PARAMFLAG_FRETVAL, "retval"},
 };
 
 constexpr Flag kImplFlags[] = {
@@ -82,8 +95,8 @@ constexpr Flag kLibFlags[] = {
 
 // Type flags that the declaration itself states (a coclass's creatability, an interface's
 // dispatch ability) or that follow from its kind.
-constexpr unsigned kImpliedTypeFlags = TYPEFLAG_FCANCREATE | TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FDUAL |
-                                       TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FREVERSEBIND;
+constexpr unsigned kImpliedTypeFlags =
+    TYPEFLAG_FCANCREATE | TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FREVERSEBIND;
 
 std::string Hex(unsigned long value) {
   char text[16];
@@ -100,9 +113,7 @@ std::string MemberId(MEMBERID id) {
 // An attribute list, gathered as its text.
 class Attributes {
  public:
-  void Add(std::string_view attribute) {
-    text_.append(text_.empty() ? "[" : ", ").append(attribute);
-  }
+  void Add(std::string_view attribute) { text_.append(text_.empty() ? "[" : ", ").append(attribute); }
   void Add(const char* name, std::string_view argument) {
     text_.append(text_.empty() ? "[" : ", ").append(name).append("(").append(argument).append(")");
   }
@@ -123,12 +134,6 @@ class Attributes {
   std::string text_;  // without its closing bracket
 };
 
-// A type as the writer places it: one of the library's own types, or one of another library's.
-struct Node {
-  const FullTypeInfo* type;
-  bool external;
-};
-
 class Writer {
  public:
   explicit Writer(const FullLibrary& library) : library_(library) {}
@@ -137,7 +142,8 @@ class Writer {
     Line("// The type library " + library_.name + ", written as IDL.");
     for (const std::string& problem : library_.problems) Line("// Not read: " + problem + ".");
     Line("");
-    Plan();
+    plan_ = PlanIdl(library_);
+    written_.assign(plan_.nodes.size(), false);
     WriteIntrinsics();
     WriteForwardDeclarations();
     WriteOutside();
@@ -152,164 +158,6 @@ class Writer {
     out_ += "\r\n";
   }
   void Comment(const std::string& text) { Line("// " + text); }
-
-  // The node a reference leads to, or -1 for a type the writer doesn't know.
-  int NodeOf(const FullTypeRef& ref) const {
-    if (ref.localIndex >= 0 && static_cast<size_t>(ref.localIndex) < library_.types.size()) return ref.localIndex;
-    if (ref.externalIndex >= 0 && static_cast<size_t>(ref.externalIndex) < library_.externals.size())
-      return static_cast<int>(library_.types.size()) + ref.externalIndex;
-    return -1;
-  }
-
-  static bool IsTagged(TYPEKIND kind) { return kind == TKIND_RECORD || kind == TKIND_UNION; }
-
-  // Whether a declaration outside the library block names the type at node by a tag left
-  // undefined: another library's structure or union that this library has a type of the same
-  // name for, or that type of this library (which stays in the block) when the other
-  // library's is a structure or union. The compiler finds the name in the imported library.
-  bool NamedByForeignTag(int node) const {
-    if (node < 0) return false;
-    if (nodes_[node].external) return shadow_[node] >= 0 && IsTagged(nodes_[node].type->kind);
-    auto foreign = foreignTag_.find(nodes_[node].type->name);
-    return foreign != foreignTag_.end();
-  }
-
-  // The nodes that node depends on, with their needs: its references and, for a dispinterface
-  // declared by an interface, that interface. A reference to another library's type that a
-  // type of this library shares the name with goes to this library's. outside: as declared
-  // outside the library block.
-  std::vector<std::pair<int, Need>> FindTargets(int node, bool outside) const {
-    std::vector<std::pair<int, Need>> targets;
-    for (const Reference& reference : ReferencesOf(*nodes_[node].type)) {
-      int target = NodeOf(*reference.ref);
-      if (target < 0 || (outside && NamedByForeignTag(target))) continue;
-      if (shadow_[target] >= 0) target = shadow_[target];
-      targets.push_back({target, NeedOf(reference, nodes_[target].type->kind)});
-    }
-    if (dispatched_[node] >= 0) targets.push_back({dispatched_[node], Need::kWhole});
-    return targets;
-  }
-
-  const std::vector<std::pair<int, Need>>& Targets(int node, bool outside) const { return targets_[outside][node]; }
-
-  // Whether the compiler adds a type declared outside the library block, when something in
-  // the library refers to it, as this library's: not a module, and not a type other than an
-  // interface or coclass whose name an imported library has (it takes that library's).
-  bool IsAddedByReference(int node) const {
-    const FullTypeInfo& type = *nodes_[node].type;
-    if (type.kind == TKIND_MODULE) return false;
-    bool byName = type.kind != TKIND_INTERFACE && type.kind != TKIND_DISPATCH && type.kind != TKIND_COCLASS;
-    return !(byName && importedNames_.count(type.name));
-  }
-
-  // Which types go outside the library block, and in which order everything is written.
-  //
-  // The compiler adds the library block's types in their order, but a type that something
-  // refers to before its place when it meets the reference; a type declared outside the block
-  // only then; and a type whose name it finds in an imported library it takes from there. So
-  // a type that something before it needs whole is declared outside the block where it can be,
-  // and the compiler adds it where the original has it, as it adds a type that is pointed to
-  // early (declared forward) where the original has it. Another library's type that shares its
-  // name with one of this library's is left to that one.
-  void Plan() {
-    const int locals = static_cast<int>(library_.types.size());
-    const int count = locals + static_cast<int>(library_.externals.size());
-    for (const FullTypeInfo& type : library_.types) nodes_.push_back({&type, false});
-    for (const FullTypeInfo& type : library_.externals) nodes_.push_back({&type, true});
-    outside_.assign(static_cast<size_t>(count), false);
-    shadow_.assign(static_cast<size_t>(count), -1);
-    dispatched_.assign(static_cast<size_t>(count), -1);
-    written_.assign(static_cast<size_t>(count), false);
-    cyclic_.assign(static_cast<size_t>(count), false);
-
-    for (const FullImport& import : library_.imports) importedNames_.insert(import.typeNames.begin(), import.typeNames.end());
-    // IDL has one name space for types.
-    std::map<std::string, int> declared;
-    for (int n = 0; n < count; ++n) {
-      auto [at, added] = declared.emplace(nodes_[n].type->name, n);
-      if (!added && nodes_[n].external) shadow_[n] = at->second;
-      else if (nodes_[n].external) outside_[n] = true;
-      if (!added && nodes_[n].external && IsTagged(nodes_[n].type->kind) && at->second < locals)
-        foreignTag_.emplace(nodes_[n].type->name, n);
-    }
-    for (int i = 0; i < locals; ++i)
-      if (library_.types[i].kind == TKIND_DISPATCH && !library_.types[i].hasDualInterface)
-        dispatched_[i] = DispatchedInterface(library_.types[i]);
-    for (bool outside : {false, true}) {
-      targets_[outside].resize(static_cast<size_t>(count));
-      for (int n = 0; n < count; ++n) targets_[outside][n] = FindTargets(n, outside);
-    }
-
-    auto local = [&](int n) { return n >= 0 && n < locals; };
-    for (int n = 0; n < count; ++n) {
-      if (shadow_[n] >= 0) continue;
-      for (auto [target, need] : Targets(n, nodes_[n].external))
-        if (local(target) && need == Need::kWhole && (nodes_[n].external || target > n)) outside_[target] = true;
-    }
-    // What those need whole goes outside too...
-    std::vector<int> work;
-    for (int i = 0; i < locals; ++i)
-      if (outside_[i]) work.push_back(i);
-    while (!work.empty()) {
-      int n = work.back();
-      work.pop_back();
-      for (auto [target, need] : Targets(n, true))
-        if (need == Need::kWhole && local(target) && !outside_[target]) {
-          outside_[target] = true;
-          work.push_back(target);
-        }
-    }
-    // ...but what the compiler wouldn't add by reference stays in the block, and so does
-    // whatever needs it.
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (int i = 0; i < locals; ++i) {
-        if (!outside_[i]) continue;
-        bool stays = !IsAddedByReference(i);
-        for (auto [target, need] : Targets(i, true))
-          stays = stays || (need == Need::kWhole && local(target) && !outside_[target]);
-        if (stays) outside_[i] = false, changed = true;
-      }
-    }
-
-    // Outside, the other libraries' types first, then this library's; inside, the library's
-    // order; each after what it needs whole.
-    std::vector<int> outsideMembers, insideMembers;
-    for (int n = locals; n < count; ++n)
-      if (outside_[n]) outsideMembers.push_back(n);
-    for (int i = 0; i < locals; ++i) (outside_[i] ? outsideMembers : insideMembers).push_back(i);
-    outsideOrder_ = Ordered(outsideMembers, true);
-    insideOrder_ = Ordered(insideMembers, false);
-
-    // Forward declarations for what is referred to before its declaration.
-    std::vector<bool> seen(static_cast<size_t>(count), false);
-    auto visit = [&](int n) {
-      for (auto [target, need] : Targets(n, outside_[n]))
-        if (target != n && !seen[target] && ForwardKeyword(*nodes_[target].type) &&
-            std::find(forward_.begin(), forward_.end(), target) == forward_.end())
-          forward_.push_back(target);
-      seen[n] = true;
-    };
-    for (int n : outsideOrder_) visit(n);
-    for (int n : insideOrder_) visit(n);
-  }
-
-  // members in their order, each after the members it needs whole; marks cycles.
-  std::vector<int> Ordered(const std::vector<int>& members, bool outside) {
-    std::map<int, int> position;
-    for (size_t m = 0; m < members.size(); ++m) position[members[m]] = static_cast<int>(m);
-    std::vector<std::vector<int>> needs(members.size());
-    for (size_t m = 0; m < members.size(); ++m)
-      for (auto [target, need] : Targets(members[m], outside))
-        if (auto at = position.find(target); need == Need::kWhole && at != position.end()) needs[m].push_back(at->second);
-    DeclarationOrder order = OrderDeclarations(needs);
-    std::vector<int> ordered;
-    for (int m : order.order) {
-      ordered.push_back(members[static_cast<size_t>(m)]);
-      cyclic_[members[static_cast<size_t>(m)]] = order.cyclic[static_cast<size_t>(m)];
-    }
-    return ordered;
-  }
 
   void WriteIntrinsics() {
     std::set<std::string> declared;
@@ -328,30 +176,22 @@ class Writer {
     if (!first) Line("");
   }
 
-  static const char* ForwardKeyword(const FullTypeInfo& type) {
-    switch (type.kind) {
-      case TKIND_INTERFACE: return "interface";
-      case TKIND_DISPATCH: return type.hasDualInterface ? "interface" : "dispinterface";
-      case TKIND_COCLASS: return "coclass";
-      default: return nullptr;  // a structure is named by its tag until declared; an alias or enum can't wait
-    }
-  }
-
   void WriteForwardDeclarations() {
-    if (forward_.empty()) return;
+    if (plan_.forward.empty()) return;
     Comment("Declared here, defined further down.");
-    for (int n : forward_) Line(std::string(ForwardKeyword(*nodes_[n].type)) + " " + nodes_[n].type->name + ";");
+    for (int n : plan_.forward)
+      Line(std::string(ForwardKeyword(*plan_.nodes[n].type)) + " " + plan_.nodes[n].type->name + ";");
     Line("");
   }
 
   void WriteOutside() {
-    if (outsideOrder_.empty()) return;
+    if (plan_.outsideOrder.empty()) return;
     Comment("Declared outside the library block: the types of other libraries that this one refers to, as those");
     Comment("libraries declare them (the compiler finds them through importlib and compiles nothing of them into");
     Comment("this library), and types of this library that types before them refer to (compiled into the library");
     Comment("where the first type that needs them is).");
     Line("");
-    for (int n : outsideOrder_) WriteNode(n);
+    for (int n : plan_.outsideOrder) WriteNode(n);
   }
 
   void WriteLibrary() {
@@ -379,23 +219,23 @@ class Writer {
       imported = true;
     }
     if (imported) Line("");
-    for (int n : insideOrder_) WriteNode(n);
+    for (int n : plan_.insideOrder) WriteNode(n);
     indent_ -= 4;
     Line("};");
   }
 
   void WriteNode(int n) {
-    const FullTypeInfo& type = *nodes_[n].type;
-    writingOutside_ = outside_[n];
+    const FullTypeInfo& type = *plan_.nodes[n].type;
+    writingOutside_ = plan_.outside[n];
     if (!type.name.empty() && !names_.insert(type.name).second) {
       Comment("A second type named " + type.name + " follows; IDL can't declare a name twice:");
-      CommentedType(type, outside_[n]);
-    } else if (cyclic_[n]) {
+      CommentedType(type, plan_.outside[n]);
+    } else if (plan_.cyclic[n]) {
       Comment(std::string(type.kind == TKIND_ALIAS ? "The alias " : "The type ") + type.name +
               " needs itself declared first, which IDL can't express:");
-      CommentedType(type, outside_[n]);
+      CommentedType(type, plan_.outside[n]);
     } else {
-      WriteType(type, outside_[n], dispatched_[n]);
+      WriteType(type, plan_.outside[n], plan_.dispatched[n]);
     }
     written_[n] = true;
     Line("");
@@ -443,8 +283,10 @@ class Writer {
       case TKIND_MODULE: WriteModule(type); break;
       case TKIND_INTERFACE: WriteInterface(type, type.view, false, outside); break;
       case TKIND_DISPATCH:
-        if (type.hasDualInterface) WriteInterface(type, type.dualInterface, true, outside);
-        else WriteDispinterface(type, dispatched);
+        if (type.hasDualInterface)
+          WriteInterface(type, type.dualInterface, true, outside);
+        else
+          WriteDispinterface(type, dispatched);
         break;
       case TKIND_COCLASS: WriteCoclass(type); break;
       default:
@@ -462,7 +304,8 @@ class Writer {
 
   static void AddTypeAttributes(Attributes& attributes, const FullTypeInfo& type, unsigned flags) {
     if (!IsNullGuid(type.guid)) attributes.Add("uuid", IdlGuid(type.guid));
-    if (type.majorVersion || type.minorVersion) attributes.Add("version", Version(type.majorVersion, type.minorVersion));
+    if (type.majorVersion || type.minorVersion)
+      attributes.Add("version", Version(type.majorVersion, type.minorVersion));
     attributes.Doc(type.doc);
     attributes.Flags(flags & ~kImpliedTypeFlags, kTypeFlags);
   }
@@ -482,8 +325,8 @@ class Writer {
   // the type by its tag.
   void OpenTagged(const FullTypeInfo& type, const char* keyword) {
     Attributes attributes = TypeAttributes(type, type.flags);
-    Line("typedef " + (attributes.Empty() ? std::string() : attributes.Text() + " ") + keyword + " " +
-         Name(type.name) + KeywordNote(type.name));
+    Line("typedef " + (attributes.Empty() ? std::string() : attributes.Text() + " ") + keyword + " " + Name(type.name) +
+         KeywordNote(type.name));
     Line("{");
     indent_ += 4;
   }
@@ -551,7 +394,8 @@ class Writer {
       Comment("The alias " + type.name + " is left out: " + why + ".");
       return;
     }
-    Line("typedef " + attributes.Text() + " " + Declaration(type.aliased, Name(type.name)) + ";" + KeywordNote(type.name));
+    Line("typedef " + attributes.Text() + " " + Declaration(type.aliased, Name(type.name)) + ";" +
+         KeywordNote(type.name));
   }
 
   void WriteModule(const FullTypeInfo& type) {
@@ -588,50 +432,10 @@ class Writer {
     Close();
   }
 
-  // The functions of an interface's vtable, its bases' first.
-  std::vector<const FullFunc*> VtableFuncs(const FullTypeInfo& type) const {
-    std::vector<const FullTypeInfo*> chain;
-    for (const FullTypeInfo* at = &type; at && chain.size() < 64; ) {
-      chain.push_back(at);
-      const FullView& view = at->hasDualInterface ? at->dualInterface : at->view;
-      int base = view.impls.empty() ? -1 : NodeOf(view.impls[0].ref);
-      at = base < 0 ? nullptr : nodes_[static_cast<size_t>(base)].type;
-    }
-    std::vector<const FullFunc*> funcs;
-    for (size_t i = chain.size(); i-- > 0;) {
-      const FullView& view = chain[i]->hasDualInterface ? chain[i]->dualInterface : chain[i]->view;
-      for (const FullFunc& func : view.funcs) funcs.push_back(&func);
-    }
-    return funcs;
-  }
-
-  // The interface (its index) whose vtable a dispinterface declared as "interface X;"
-  // dispatches, or -1: the dispinterface's functions are that vtable's, slot for slot.
-  int DispatchedInterface(const FullTypeInfo& dispatch) const {
-    const std::vector<FullFunc>& funcs = dispatch.view.funcs;
-    if (funcs.empty() || !dispatch.vars.empty()) return -1;
-    for (size_t c = 0; c < library_.types.size(); ++c) {
-      const FullTypeInfo& candidate = library_.types[c];
-      if (candidate.kind != TKIND_INTERFACE && !candidate.hasDualInterface) continue;
-      // The last slot is the candidate's own last function, when it has any.
-      const FullView& own = candidate.hasDualInterface ? candidate.dualInterface : candidate.view;
-      if (!own.funcs.empty() && (own.funcs.back().name != funcs.back().name || own.funcs.back().memberId != funcs.back().memberId))
-        continue;
-      std::vector<const FullFunc*> vtable = VtableFuncs(candidate);
-      if (vtable.size() != funcs.size()) continue;
-      bool same = true;
-      for (size_t i = 0; same && i < funcs.size(); ++i)
-        same = vtable[i]->name == funcs[i].name && vtable[i]->memberId == funcs[i].memberId &&
-               vtable[i]->invokeKind == funcs[i].invokeKind && vtable[i]->vtableOffset == funcs[i].vtableOffset;
-      if (same) return static_cast<int>(c);
-    }
-    return -1;
-  }
-
   void WriteDispinterface(const FullTypeInfo& type, int dispatched) {
     if (dispatched >= 0) {
       Open(TypeAttributes(type, type.flags), "dispinterface " + Name(type.name), type.name);
-      Line("interface " + nodes_[static_cast<size_t>(dispatched)].type->name + ";");
+      Line("interface " + plan_.nodes[static_cast<size_t>(dispatched)].type->name + ";");
       Close();
       return;
     }
@@ -691,8 +495,10 @@ class Writer {
     int unmarked = func.optionalCount, defaulted = 0;
     for (const FullParam& param : func.params) {
       if (!(param.flags & PARAMFLAG_FOPT)) continue;
-      if (param.hasDefault) ++defaulted;
-      else --unmarked;
+      if (param.hasDefault)
+        ++defaulted;
+      else
+        --unmarked;
     }
     const int quiet = defaulted - (unmarked > 0 ? unmarked : 0);  // the first of those with defaults
 
@@ -724,15 +530,15 @@ class Writer {
   // names it is written, and where NamedByForeignTag says.
   const char* TagFor(const FullType& type) const {
     if (type.vt != VT_USERDEFINED) return nullptr;
-    int node = NodeOf(type.ref);
+    int node = plan_.NodeOf(type.ref);
     if (node < 0) return nullptr;
-    if (writingOutside_ && NamedByForeignTag(node)) {
-      int tagged = nodes_[node].external ? node : foreignTag_.find(nodes_[node].type->name)->second;
-      return nodes_[tagged].type->kind == TKIND_RECORD ? "struct" : "union";
+    if (writingOutside_ && plan_.NamedByForeignTag(node)) {
+      int tagged = plan_.nodes[node].external ? node : plan_.foreignTag.find(plan_.nodes[node].type->name)->second;
+      return plan_.nodes[tagged].type->kind == TKIND_RECORD ? "struct" : "union";
     }
-    int declaring = shadow_[node] >= 0 ? shadow_[node] : node;
-    TYPEKIND kind = nodes_[declaring].type->kind;
-    if (!IsTagged(kind) || written_[declaring]) return nullptr;
+    int declaring = plan_.shadow[node] >= 0 ? plan_.shadow[node] : node;
+    TYPEKIND kind = plan_.nodes[declaring].type->kind;
+    if (!IsTaggedKind(kind) || written_[declaring]) return nullptr;
     return kind == TKIND_RECORD ? "struct" : "union";
   }
 
@@ -746,19 +552,9 @@ class Writer {
   const FullLibrary& library_;
   std::string out_;
   int indent_ = 0;
-  std::vector<Node> nodes_;           // the library's types, then the other libraries'
-  std::vector<bool> outside_;         // declared outside the library block
-  std::vector<int> shadow_;           // for another library's type, this library's of its name, or -1
-  std::vector<bool> cyclic_;          // needs itself declared first
-  std::vector<int> dispatched_;       // a dispinterface's interface, or -1
-  std::vector<std::vector<std::pair<int, Need>>> targets_[2];  // FindTargets of each node, inside and outside
+  IdlPlan plan_;
   std::vector<bool> written_;
-  std::vector<int> outsideOrder_;
-  std::vector<int> insideOrder_;
-  std::vector<int> forward_;
   std::set<std::string> names_;
-  std::set<std::string> importedNames_;   // the names of the imported libraries' types
-  std::map<std::string, int> foreignTag_;  // a name this library shares with another's structure or union, to that
   bool writingOutside_ = false;
 };
 

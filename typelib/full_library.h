@@ -3,8 +3,8 @@
 // A type library read in full, as IDL needs it: every flag, default value, array bound, name and
 // implemented type. Texts are UTF-8, converted from the platform's UTF-16, so nothing is lost to
 // the ANSI code page. Unlike the dialog's model, nothing here is cut to fit a tree or a report.
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -32,10 +32,10 @@ struct FullValue {
 
 // A user-defined type that a description refers to.
 struct FullTypeRef {
-  std::string name;   // empty when the platform could not resolve the reference
+  std::string name;  // empty when the platform could not resolve the reference
   GUID guid{};
   TYPEKIND kind = TKIND_MAX;
-  WORD flags = 0;  // its TYPEFLAG_*: tells a dual interface from a dispinterface
+  WORD flags = 0;          // its TYPEFLAG_*: tells a dual interface from a dispinterface
   int localIndex = -1;     // its index in this library, or -1
   int importIndex = -1;    // its library among FullLibrary::imports, or -1
   int externalIndex = -1;  // the type among FullLibrary::externals, or -1
@@ -92,8 +92,8 @@ struct FullVar {
   VARKIND varKind = VAR_PERINSTANCE;
   WORD flags = 0;  // VARFLAG_*
   FullType type;
-  FullValue value;    // VAR_CONST only
-  ULONG offset = 0;   // VAR_PERINSTANCE only: the field's offset in the instance
+  FullValue value;   // VAR_CONST only
+  ULONG offset = 0;  // VAR_PERINSTANCE only: the field's offset in the instance
   FullDoc doc;
 };
 
@@ -123,13 +123,13 @@ struct FullTypeInfo {
   WORD alignment = 0;      // cbAlignment
   ULONG instanceSize = 0;  // cbSizeInstance
   FullDoc doc;
-  FullView view;                   // functions, implemented types, vtable size
+  FullView view;  // functions, implemented types, vtable size
   std::vector<FullVar> vars;
-  FullType aliased;                // TKIND_ALIAS only
-  bool hasDualInterface = false;   // a dual dispinterface: dualInterface is its vtable view
+  FullType aliased;               // TKIND_ALIAS only
+  bool hasDualInterface = false;  // a dual dispinterface: dualInterface is its vtable view
   FullView dualInterface;
-  std::string dllName;             // TKIND_MODULE: the DLL that its entry points name
-  int importIndex = -1;            // a type of another library: that library among the imports
+  std::string dllName;                // TKIND_MODULE: the DLL that its entry points name
+  int importIndex = -1;               // a type of another library: that library among the imports
   std::vector<std::string> problems;  // what the reader could not read of this type
 };
 
@@ -140,8 +140,8 @@ struct FullImport {
   WORD majorVersion = 0;
   WORD minorVersion = 0;
   LCID lcid = 0;
-  std::string fileName;  // for importlib: the file's name without its folder, "" when unknown
-  std::string path;      // its full path, "" when unknown
+  std::string fileName;                // for importlib: the file's name without its folder, "" when unknown
+  std::string path;                    // its full path, "" when unknown
   std::vector<std::string> typeNames;  // the names of all its types
 };
 

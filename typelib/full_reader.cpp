@@ -89,8 +89,10 @@ class LibraryReader {
     attr.Reset();
 
     Documentation doc;
-    if (HRESULT hr = doc.Fetch(library_, -1); SUCCEEDED(hr)) Keep(doc, out_.name, out_.doc);
-    else out_.problems.push_back(Failure("GetDocumentation of the library", hr));
+    if (HRESULT hr = doc.Fetch(library_, -1); SUCCEEDED(hr))
+      Keep(doc, out_.name, out_.doc);
+    else
+      out_.problems.push_back(Failure("GetDocumentation of the library", hr));
     ComPtr<ITypeLib2> library2;
     if (SUCCEEDED(library_->QueryInterface(IID_ITypeLib2, library2.PutVoid())) && library2) {
       Bstr dll;
@@ -110,8 +112,10 @@ class LibraryReader {
     for (UINT i = 0; i < count; ++i) {
       TypeInfoPtr info;
       HRESULT hr = library_->GetTypeInfo(i, info.Put());
-      if (FAILED(hr) || !info) out_.types[i].problems.push_back(Indexed("GetTypeInfo of type", i, FAILED(hr) ? hr : E_POINTER));
-      else ReadTypeInfo(info.Get(), out_.types[i]);
+      if (FAILED(hr) || !info)
+        out_.types[i].problems.push_back(Indexed("GetTypeInfo of type", i, FAILED(hr) ? hr : E_POINTER));
+      else
+        ReadTypeInfo(info.Get(), out_.types[i]);
     }
     // Reading an external type may find more; each is read once, up to the bound.
     for (size_t i = 0; i < pendingExternals_.size(); ++i) {
@@ -127,8 +131,10 @@ class LibraryReader {
   void ReadTypeInfo(ITypeInfo* info, FullTypeInfo& type) {
     HRESULT hr = S_OK;
     Documentation doc;
-    if (SUCCEEDED(hr = doc.Fetch(info, MEMBERID_NIL))) Keep(doc, type.name, type.doc);
-    else type.problems.push_back(Failure("GetDocumentation of the type", hr));
+    if (SUCCEEDED(hr = doc.Fetch(info, MEMBERID_NIL)))
+      Keep(doc, type.name, type.doc);
+    else
+      type.problems.push_back(Failure("GetDocumentation of the type", hr));
     type.doc.helpStringContext = HelpStringContext(info, MEMBERID_NIL);
 
     TypeAttrPtr attr;
@@ -182,8 +188,10 @@ class LibraryReader {
       FullImpl& impl = view.impls[i];
       HREFTYPE ref = 0;
       HRESULT hr = info->GetRefTypeOfImplType(i, &ref);
-      if (SUCCEEDED(hr)) impl.ref = Resolve(info, ref);
-      else problems.push_back(Indexed("GetRefTypeOfImplType", i, hr));
+      if (SUCCEEDED(hr))
+        impl.ref = Resolve(info, ref);
+      else
+        problems.push_back(Indexed("GetRefTypeOfImplType", i, hr));
       if (FAILED(hr = info->GetImplTypeFlags(i, &impl.flags))) problems.push_back(Indexed("GetImplTypeFlags", i, hr));
     }
     view.funcs.reserve(attr.cFuncs);
@@ -267,8 +275,8 @@ class LibraryReader {
   // A member's documentation; its name comes from GetNames.
   void ReadDoc(ITypeInfo* info, MEMBERID memberId, FullDoc& doc) {
     Documentation found;
-    if (FAILED(info->GetDocumentation(memberId, nullptr, found.docString.Put(), &found.helpContext,
-                                      found.helpFile.Put())))
+    if (FAILED(
+            info->GetDocumentation(memberId, nullptr, found.docString.Put(), &found.helpContext, found.helpFile.Put())))
       return;
     std::string noName;
     Keep(found, noName, doc);
@@ -319,9 +327,7 @@ class LibraryReader {
           type.vt = VT_USERDEFINED;
           type.ref = Resolve(info, at->hreftype);
           return;
-        default:
-          type.vt = at->vt;
-          return;
+        default: type.vt = at->vt; return;
       }
     }
   }
@@ -384,7 +390,8 @@ class LibraryReader {
     import.minorVersion = attr->wMinorVerNum;
     import.lcid = attr->lcid;
     Bstr name;
-    if (SUCCEEDED(container->GetDocumentation(-1, name.Put(), nullptr, nullptr, nullptr))) import.name = Utf8(name.Get());
+    if (SUCCEEDED(container->GetDocumentation(-1, name.Put(), nullptr, nullptr, nullptr)))
+      import.name = Utf8(name.Get());
     UINT types = container->GetTypeInfoCount();
     for (UINT i = 0; i < types && i < kMaxTypes; ++i) {
       Bstr typeName;
@@ -421,7 +428,7 @@ class LibraryReader {
   FullLibrary& out_;
   std::map<ITypeInfo*, Resolved> resolved_;
   std::vector<TypeInfoPtr> pendingExternals_;  // parallel to out_.externals
-  MemberNameList names_;  // one list for every member, so that its room is found once
+  MemberNameList names_;                       // one list for every member, so that its room is found once
   ComPtr<ITypeInfo2> info2_;                   // of info2Of_ (holding it keeps that address that object's)
   ITypeInfo* info2Of_ = nullptr;
   bool externalsCut_ = false;

@@ -2,8 +2,8 @@
 // Implemented in typelib/full_reader.cpp.
 // The second reader of a type library: everything it declares, in full, for writing it as IDL
 // and for comparing two libraries. The dialog's model and readers are separate and unchanged.
-#include <windows.h>
 #include <oaidl.h>
+#include <windows.h>
 
 #include "common/error_codes.h"
 #include "typelib/full_library.h"

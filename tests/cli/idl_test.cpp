@@ -46,10 +46,14 @@ TEST(IdlCommand, ExitCodesAndMessages) {
       {"output without a file", {L"idl", Fixture(L"variables.dll"), L"--output"}, 2, "--output"},
       {"unknown name", {L"idl", L"No Such Control"}, 1, "no control, class or file is named \"No Such Control\""},
       {"file without a library", {L"idl", text}, 1, "Could not load library"},
-      {"class without a server key", {L"idl", Braced(serverless.Clsid())}, 1,
+      {"class without a server key",
+       {L"idl", Braced(serverless.Clsid())},
+       1,
        "Could not retrieve control's filename [No InprocServer32?]"},
       {"a library that crashes the loader", {L"idl", crashing}, 1, "crashed while reading the library of"},
-      {"an output that can't be written", {L"idl", Fixture(L"variables.dll"), L"--output", folder}, 1,
+      {"an output that can't be written",
+       {L"idl", Fixture(L"variables.dll"), L"--output", folder},
+       1,
        "the file could not be written"},
   };
   for (const Case& c : cases) {
@@ -107,7 +111,10 @@ TEST(IdlCommand, TextIsUtf8InLinesEndedWithCrLf) {
 
   ConsoleRun run = Cli({L"idl", writer.Path()});
   ASSERT_EQ(run.exitCode, 0u) << run.err;
-  EXPECT_NE(run.out.find("helpstring(\"Gr\xC3\xB6\xC3\x9F" "en in \xC3\x84pfeln\")"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("helpstring(\"Gr\xC3\xB6\xC3\x9F"
+                         "en in \xC3\x84pfeln\")"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("Seven = 7"), std::string::npos);
   bool crlf = false;
   CrLfLines(run.out, &crlf);

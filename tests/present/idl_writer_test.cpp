@@ -88,7 +88,10 @@ TEST(IdlText, StringsEscapeWhatIdlMust) {
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
       {"two\r\nlines\tand", "\"two\\r\\nlines\\tand\""},
       {std::string("\x01") + "x", "\"\\x01x\""},
-      {"Gr\xC3\xB6\xC3\x9F" "e", "\"Gr\xC3\xB6\xC3\x9F" "e\""},  // UTF-8 as it is
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "\"Gr\xC3\xB6\xC3\x9F"
+       "e\""},  // UTF-8 as it is
   };
   for (const Case& c : cases) EXPECT_EQ(IdlString(c.text), c.literal) << c.text;
 }
@@ -163,9 +166,10 @@ TEST(IdlWriter, TheLibraryBlockAndItsAttributes) {
   unknown.name = "Elsewhere";
   library.imports = {stdole, unknown};
   std::string idl = LibraryIdl(library);
-  EXPECT_TRUE(Has(idl, "[uuid(11111111-2222-3333-4444-0000000000ff), version(1.3), lcid(0x00000409), "
-                       "helpstring(\"A \\\"made\\\" library\"), helpcontext(0x00000005), helpfile(\"made.hlp\"), "
-                       "hidden]\r\nlibrary Made\r\n{\r\n"))
+  EXPECT_TRUE(Has(idl,
+                  "[uuid(11111111-2222-3333-4444-0000000000ff), version(1.3), lcid(0x00000409), "
+                  "helpstring(\"A \\\"made\\\" library\"), helpcontext(0x00000005), helpfile(\"made.hlp\"), "
+                  "hidden]\r\nlibrary Made\r\n{\r\n"))
       << idl;
   EXPECT_TRUE(Has(idl, "    importlib(\"stdole2.tlb\");\r\n"));
   EXPECT_TRUE(Has(idl, "// The library Elsewhere {") && Has(idl, "its importlib can't be written"));
@@ -197,11 +201,13 @@ TEST(IdlWriter, MembersWithEveryAttribute) {
   std::string idl = LibraryIdl(Library({shapes}));
   EXPECT_TRUE(Has(idl, "[odl, uuid(11111111-2222-3333-4444-000000000001), hidden, nonextensible, oleautomation]"))
       << idl;
-  EXPECT_TRUE(Has(idl, "[id(2), propget, restricted, hidden, helpstring(\"How many\")] HRESULT Count([out, retval] "
-                       "long* value);"));
+  EXPECT_TRUE(Has(idl,
+                  "[id(2), propget, restricted, hidden, helpstring(\"How many\")] HRESULT Count([out, retval] "
+                  "long* value);"));
   EXPECT_TRUE(Has(idl, "[id(0x60020000), vararg] HRESULT Any([in] SAFEARRAY(VARIANT) rest);"));
-  EXPECT_TRUE(Has(idl, "[id(-4)] HRESULT Defaults([in, defaultvalue(-1)] long a, [in, optional, defaultvalue(\"none\")] "
-                       "BSTR b, [in, optional] VARIANT c);"))
+  EXPECT_TRUE(Has(idl,
+                  "[id(-4)] HRESULT Defaults([in, defaultvalue(-1)] long a, [in, optional, defaultvalue(\"none\")] "
+                  "BSTR b, [in, optional] VARIANT c);"))
       << idl;
 }
 
@@ -237,8 +243,9 @@ TEST(IdlWriter, CoclassesDispinterfacesAndDualInterfaces) {
   std::string idl = LibraryIdl(Library({dual, events, thing}));
   EXPECT_TRUE(Has(idl, "[object, uuid(11111111-2222-3333-4444-000000000001), dual]\r\n    interface IDual : IDispatch"))
       << idl;
-  EXPECT_TRUE(Has(idl, "    properties:\r\n        [id(3), readonly] VARIANT_BOOL Ready;\r\n    methods:\r\n"
-                       "        [id(1)] void Fired();"));
+  EXPECT_TRUE(Has(idl,
+                  "    properties:\r\n        [id(3), readonly] VARIANT_BOOL Ready;\r\n    methods:\r\n"
+                  "        [id(1)] void Fired();"));
   EXPECT_TRUE(Has(idl, "[uuid(11111111-2222-3333-4444-000000000003), control, noncreatable]\r\n    coclass Thing"));
   EXPECT_TRUE(Has(idl, "        [default] interface IDual;\r\n        [default, source] dispinterface DEvents;"));
 }
@@ -260,8 +267,10 @@ TEST(IdlWriter, ADispinterfaceOfAnInterfaceSaysSo) {
 
 // Each type after those it needs whole; what is only pointed to early is declared forward.
 TEST(IdlWriter, DeclarationsComeBeforeTheirUse) {
-  FullTypeInfo a = Interface("IA", 1, {Func("Take", 0x60010000, {Param("b", Ref(1, "IB", TKIND_INTERFACE, {VT_PTR}))})});
-  FullTypeInfo b = Interface("IB", 2, {Func("Back", 0x60010000, {Param("a", Ref(0, "IA", TKIND_INTERFACE, {VT_PTR}))})});
+  FullTypeInfo a =
+      Interface("IA", 1, {Func("Take", 0x60010000, {Param("b", Ref(1, "IB", TKIND_INTERFACE, {VT_PTR}))})});
+  FullTypeInfo b =
+      Interface("IB", 2, {Func("Back", 0x60010000, {Param("a", Ref(0, "IA", TKIND_INTERFACE, {VT_PTR}))})});
   std::string idl = LibraryIdl(Library({a, b}));
   EXPECT_LT(At(idl, "\r\ninterface IB;\r\n"), At(idl, "\r\nlibrary Made\r\n")) << idl;
   EXPECT_LT(At(idl, "\r\nlibrary Made\r\n"), At(idl, "interface IA\r\n"));
@@ -269,8 +278,10 @@ TEST(IdlWriter, DeclarationsComeBeforeTheirUse) {
 
   // A structure that an earlier method holds by value is declared outside the block, first;
   // one only pointed to is named by its tag until declared.
-  FullTypeInfo user = Interface("IUser", 1, {Func("Use", 0x60010000, {Param("p", Ref(2, "Point", TKIND_RECORD)),
-                                                                      Param("n", Ref(3, "Node", TKIND_RECORD, {VT_PTR}))})});
+  FullTypeInfo user = Interface(
+      "IUser", 1,
+      {Func("Use", 0x60010000,
+            {Param("p", Ref(2, "Point", TKIND_RECORD)), Param("n", Ref(3, "Node", TKIND_RECORD, {VT_PTR}))})});
   FullTypeInfo point = Type("Point", TKIND_RECORD, 2);
   FullVar x;
   x.name = "x";
@@ -296,8 +307,9 @@ TEST(IdlWriter, DeclarationsComeBeforeTheirUse) {
 TEST(IdlWriter, WhatIdlCantSayIsAComment) {
   FullType arrayInPointer = Plain(VT_I4, {VT_PTR, VT_CARRAY});
   arrayInPointer.steps[1].bounds = {{3, 0}};
-  FullTypeInfo odd = Interface("IOdd", 1, {Func("Fine", 0x60000000), Func("Odd", 0x60000001, {Param("p", arrayInPointer)}),
-                                           Func("AlsoFine", 0x60000002, {Param("default", Plain(VT_I4))})});
+  FullTypeInfo odd = Interface("IOdd", 1,
+                               {Func("Fine", 0x60000000), Func("Odd", 0x60000001, {Param("p", arrayInPointer)}),
+                                Func("AlsoFine", 0x60000002, {Param("default", Plain(VT_I4))})});
   FullTypeInfo itself = Type("Itself", TKIND_ALIAS, 2);
   itself.aliased = Ref(1, "Itself", TKIND_ALIAS);
   FullTypeInfo twice = Type("IOdd", TKIND_INTERFACE, 3);
@@ -305,12 +317,14 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
   broken.problems = {"GetVarDesc of variable 0 failed (0x80004005)"};
   std::string idl = LibraryIdl(Library({odd, itself, twice, broken}));
   EXPECT_TRUE(Has(idl, "[id(0x60000000)] HRESULT Fine();"));
-  EXPECT_TRUE(Has(idl, "// Odd is left out: its parameter p can't be declared (its type has a fixed array inside a "
-                       "pointer or a safe array, which IDL can't declare)."))
+  EXPECT_TRUE(Has(idl,
+                  "// Odd is left out: its parameter p can't be declared (its type has a fixed array inside a "
+                  "pointer or a safe array, which IDL can't declare)."))
       << idl;
   EXPECT_TRUE(Has(idl, "HRESULT AlsoFine([in] long default);  // \"default\" is an IDL keyword"));
-  EXPECT_TRUE(Has(idl, "// The alias Itself needs itself declared first, which IDL can't express:\r\n"
-                       "    // typedef [public, uuid(11111111-2222-3333-4444-000000000002)] Itself Itself;"));
+  EXPECT_TRUE(Has(idl,
+                  "// The alias Itself needs itself declared first, which IDL can't express:\r\n"
+                  "    // typedef [public, uuid(11111111-2222-3333-4444-000000000002)] Itself Itself;"));
   EXPECT_TRUE(Has(idl, "// A second type named IOdd follows; IDL can't declare a name twice:\r\n    // [odl, uuid("));
   EXPECT_TRUE(Has(idl, "// Not read in Broken: GetVarDesc of variable 0 failed (0x80004005)."));
 }

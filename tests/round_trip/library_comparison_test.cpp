@@ -51,9 +51,12 @@ TEST(LibraryComparison, EachChangeIsADifference) {
   } cases[] = {
       {"syskind", L"functions.dll", [](FullLibrary& l) { l.sysKind = SYS_WIN16; }, "library Functions: syskind"},
       {"library's documentation", L"functions.dll", [](FullLibrary& l) { l.doc.docString = "other"; }, "documentation"},
-      {"a type's name", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").name = "IBar"; }, "name \"IFoo\" became \"IBar\""},
-      {"a type's GUID", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").guid.Data1 ^= 1; }, "interface IFoo: is missing"},
-      {"a type's flags", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").flags |= TYPEFLAG_FHIDDEN; }, "IFoo: flags"},
+      {"a type's name", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").name = "IBar"; },
+       "name \"IFoo\" became \"IBar\""},
+      {"a type's GUID", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").guid.Data1 ^= 1; },
+       "interface IFoo: is missing"},
+      {"a type's flags", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").flags |= TYPEFLAG_FHIDDEN; },
+       "IFoo: flags"},
       {"a member id", L"functions.dll", [](FullLibrary& l) { Named(l, "IMethods").view.funcs[0].memberId = 7; },
        "function Pair (0): member id"},
       {"an invoke kind", L"functions.dll",
@@ -62,13 +65,15 @@ TEST(LibraryComparison, EachChangeIsADifference) {
        [](FullLibrary& l) { Named(l, "IMethods").view.funcs[0].params[1].flags = PARAMFLAG_FOUT; },
        "parameter 1 (b): flags 0x1 became 0x2"},
       {"a parameter's type", L"functions.dll",
-       [](FullLibrary& l) { Named(l, "IMethods").view.funcs[0].params[0].type.vt = VT_I2; }, "parameter 0 (a): type vt 3"},
+       [](FullLibrary& l) { Named(l, "IMethods").view.funcs[0].params[0].type.vt = VT_I2; },
+       "parameter 0 (a): type vt 3"},
       {"a default value", L"functions.dll",
        [](FullLibrary& l) { Named(l, "IMethods").view.funcs[7].params[1].defaultValue.integer = 4; }, "default value"},
       {"an implemented type's flags", L"functions.dll",
        [](FullLibrary& l) { Named(l, "Mixed").view.impls[1].flags = IMPLTYPEFLAG_FSOURCE; }, "implemented type DMixed"},
       {"a reference to another type", L"functions.dll",
-       [](FullLibrary& l) { Named(l, "IMethods").view.funcs[2].params[0].type.ref.name = "IOther"; }, "refers to 'IFoo'"},
+       [](FullLibrary& l) { Named(l, "IMethods").view.funcs[2].params[0].type.ref.name = "IOther"; },
+       "refers to 'IFoo'"},
       {"a function left out", L"functions.dll", [](FullLibrary& l) { Named(l, "IMethods").view.funcs.pop_back(); },
        "number of functions"},
       {"a dual interface's vtable", L"functions.dll",
@@ -78,8 +83,8 @@ TEST(LibraryComparison, EachChangeIsADifference) {
       {"a field's offset", L"variables.dll", [](FullLibrary& l) { Named(l, "Fields").vars[1].offset += 4; }, "offset"},
       {"an array's bound", L"typetexts.dll",
        [](FullLibrary& l) { Named(l, "Shapes").vars[6].type.steps[0].bounds[0].cElements = 11; }, "tenLongs: type"},
-      {"a type added", L"variables.dll", [](FullLibrary& l) { l.types.push_back(l.types[0]), l.types.back().guid.Data1++; },
-       "was added"},
+      {"a type added", L"variables.dll",
+       [](FullLibrary& l) { l.types.push_back(l.types[0]), l.types.back().guid.Data1++; }, "was added"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,18 +117,27 @@ TEST(LibraryComparison, WhatWidlCantKeepIsNamed) {
     std::function<void(FullLibrary&)> change;
     const char* allowance;
   } cases[] = {
-      {"library help context", L"functions.dll", [](FullLibrary& l) { l.doc.helpContext = 0; }, kAllowLibraryHelpContext},
+      {"library help context", L"functions.dll", [](FullLibrary& l) { l.doc.helpContext = 0; },
+       kAllowLibraryHelpContext},
       {"entry point by name", L"variables.dll",
        [](FullLibrary& l) { Named(l, "OnlyFunctions").view.funcs[0].entryName = "#"; }, kAllowEntryNames},
       {"text outside ASCII", L"functions.dll",
-       [](FullLibrary& l) { Named(l, "IFoo").doc.docString = "Gr\xC3\x83\xC2\xB6" "e"; }, kAllowTextsOutsideAscii},
+       [](FullLibrary& l) {
+         Named(l, "IFoo").doc.docString =
+             "Gr\xC3\x83\xC2\xB6"
+             "e";
+       },
+       kAllowTextsOutsideAscii},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FullLibrary original = Read(c.file), copy = original;
     if (c.allowance == kAllowLibraryHelpContext) original.doc.helpContext = 100;
     if (c.allowance == kAllowEntryNames) Named(original, "OnlyFunctions").view.funcs[0].entryName = "Compute";
-    if (c.allowance == kAllowTextsOutsideAscii) Named(original, "IFoo").doc.docString = "Gr\xC3\xB6" "e";
+    if (c.allowance == kAllowTextsOutsideAscii)
+      Named(original, "IFoo").doc.docString =
+          "Gr\xC3\xB6"
+          "e";
     c.change(copy);
     LibraryComparison comparison = CompareLibraries(original, copy);
     EXPECT_TRUE(comparison.differences.empty()) << Joined(comparison);

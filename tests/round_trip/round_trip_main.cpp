@@ -5,6 +5,7 @@
 //   idl_round_trip compare ORIGINAL COPY  the differences between the two libraries
 // Exit codes: 0 done and, for compare, the same library; 1 the libraries differ; 2 a failure.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <cstdio>
@@ -38,7 +39,8 @@ int List() {
 int Write(const wchar_t* path) {
   HRESULT hr = WriteRoundTripLibrary(path);
   if (SUCCEEDED(hr)) return 0;
-  std::fprintf(stderr, "%s: could not write the library (0x%08lX)\n", WideToUtf8(path).c_str(), static_cast<unsigned long>(hr));
+  std::fprintf(stderr, "%s: could not write the library (0x%08lX)\n", WideToUtf8(path).c_str(),
+               static_cast<unsigned long>(hr));
   return 2;
 }
 
@@ -49,7 +51,8 @@ int Compare(const wchar_t* originalPath, const wchar_t* copyPath) {
     return 2;
   }
   LibraryComparison comparison = CompareLibraries(original, copy);
-  for (const std::string& allowance : comparison.allowances) std::printf("  kept as widl leaves them: %s\n", allowance.c_str());
+  for (const std::string& allowance : comparison.allowances)
+    std::printf("  kept as widl leaves them: %s\n", allowance.c_str());
   for (const std::string& difference : comparison.differences) std::printf("  differs: %s\n", difference.c_str());
   std::printf("%s: %zu types, %s\n", WideToUtf8(originalPath).c_str(), original.types.size(),
               comparison.differences.empty() ? "the same library" : "NOT the same library");
@@ -64,10 +67,14 @@ int main() {
   if (!argv || FAILED(CoInitialize(nullptr))) return 2;
   std::wstring command = argc > 1 ? argv[1] : L"";
   int rc = 2;
-  if (command == L"list" && argc == 2) rc = List();
-  else if (command == L"write" && argc == 3) rc = Write(argv[2]);
-  else if (command == L"compare" && argc == 4) rc = Compare(argv[2], argv[3]);
-  else std::fprintf(stderr, "usage: idl_round_trip list | write LIBRARY | compare ORIGINAL COPY\n");
+  if (command == L"list" && argc == 2)
+    rc = List();
+  else if (command == L"write" && argc == 3)
+    rc = Write(argv[2]);
+  else if (command == L"compare" && argc == 4)
+    rc = Compare(argv[2], argv[3]);
+  else
+    std::fprintf(stderr, "usage: idl_round_trip list | write LIBRARY | compare ORIGINAL COPY\n");
   CoUninitialize();
   LocalFree(argv);
   return rc;

@@ -66,8 +66,10 @@ bool IsNull(const GUID& guid) { return guid == GUID{}; }
 std::string TypeText(const FullType& type) {
   std::string text;
   for (const FullTypeStep& step : type.steps) {
-    if (step.vt == VT_PTR) text += "pointer to ";
-    else if (step.vt == VT_SAFEARRAY) text += "safe array of ";
+    if (step.vt == VT_PTR)
+      text += "pointer to ";
+    else if (step.vt == VT_SAFEARRAY)
+      text += "safe array of ";
     else {
       text += "array";
       for (const SAFEARRAYBOUND& bound : step.bounds) {
@@ -79,8 +81,10 @@ std::string TypeText(const FullType& type) {
       text += " of ";
     }
   }
-  if (type.vt == VT_USERDEFINED) text += "'" + type.ref.name + "' (kind " + std::to_string(type.ref.kind) + ")";
-  else text += "vt " + std::to_string(type.vt);
+  if (type.vt == VT_USERDEFINED)
+    text += "'" + type.ref.name + "' (kind " + std::to_string(type.ref.kind) + ")";
+  else
+    text += "vt " + std::to_string(type.vt);
   if (type.cut) text += " (cut)";
   return text;
 }
@@ -96,7 +100,8 @@ std::string ValueText(const FullValue& value) {
 class Comparer {
  public:
   Comparer(const FullLibrary& original, const FullLibrary& copy) : original_(original), copy_(copy) {
-    for (const FullImport& import : original.imports) importedNames_.insert(import.typeNames.begin(), import.typeNames.end());
+    for (const FullImport& import : original.imports)
+      importedNames_.insert(import.typeNames.begin(), import.typeNames.end());
   }
 
   LibraryComparison Run() {
@@ -107,8 +112,10 @@ class Comparer {
 
  private:
   void Differ(const std::string& where, const std::string& what) {
-    if (result_.differences.size() < kMaxDifferences) result_.differences.push_back(where + ": " + what);
-    else if (result_.differences.size() == kMaxDifferences) result_.differences.push_back("... and more");
+    if (result_.differences.size() < kMaxDifferences)
+      result_.differences.push_back(where + ": " + what);
+    else if (result_.differences.size() == kMaxDifferences)
+      result_.differences.push_back("... and more");
   }
 
   template <class T>
@@ -116,8 +123,9 @@ class Comparer {
     if (!(a == b)) Differ(where, std::string(what) + " differs");
   }
   void SameNumber(const std::string& where, const char* what, long long a, long long b) {
-    if (a != b) Differ(where, std::string(what) + " " + Hex(static_cast<unsigned long long>(a)) + " became " +
-                                  Hex(static_cast<unsigned long long>(b)));
+    if (a != b)
+      Differ(where, std::string(what) + " " + Hex(static_cast<unsigned long long>(a)) + " became " +
+                        Hex(static_cast<unsigned long long>(b)));
   }
   void SameText(const std::string& where, const char* what, const std::string& a, const std::string& b) {
     if (a == b) return;
@@ -128,8 +136,10 @@ class Comparer {
     Differ(where, std::string(what) + " \"" + a + "\" became \"" + b + "\"");
   }
   void SameLayout(const std::string& where, const char* what, long long a, long long b) {
-    if (a != b && ownLayout_) result_.allowances.insert(kAllowOwnLayout);
-    else SameNumber(where, what, a, b);
+    if (a != b && ownLayout_)
+      result_.allowances.insert(kAllowOwnLayout);
+    else
+      SameNumber(where, what, a, b);
   }
 
   void SameDoc(const std::string& where, const FullDoc& a, const FullDoc& b) {
@@ -142,7 +152,8 @@ class Comparer {
   void Library() {
     const std::string where = "library " + original_.name;
     SameText(where, "name", original_.name, copy_.name);
-    if (!(original_.guid == copy_.guid)) Differ(where, "GUID " + GuidText(original_.guid) + " became " + GuidText(copy_.guid));
+    if (!(original_.guid == copy_.guid))
+      Differ(where, "GUID " + GuidText(original_.guid) + " became " + GuidText(copy_.guid));
     SameNumber(where, "lcid", original_.lcid, copy_.lcid);
     SameNumber(where, "syskind", original_.sysKind, copy_.sysKind);
     SameNumber(where, "major version", original_.majorVersion, copy_.majorVersion);
@@ -153,8 +164,10 @@ class Comparer {
     SameNumber(where, "help string context", original_.doc.helpStringContext, copy_.doc.helpStringContext);
     SameText(where, "help string DLL", original_.helpStringDll, copy_.helpStringDll);
     if (original_.doc.helpContext != copy_.doc.helpContext) {
-      if (copy_.doc.helpContext == 0) result_.allowances.insert(kAllowLibraryHelpContext);
-      else SameNumber(where, "help context", original_.doc.helpContext, copy_.doc.helpContext);
+      if (copy_.doc.helpContext == 0)
+        result_.allowances.insert(kAllowLibraryHelpContext);
+      else
+        SameNumber(where, "help context", original_.doc.helpContext, copy_.doc.helpContext);
     }
     std::set<std::string> a, b;
     for (const FullImport& import : original_.imports) a.insert(GuidText(import.guid) + " " + import.fileName);
@@ -176,8 +189,8 @@ class Comparer {
   }
 
   static const char* KindName(TYPEKIND kind) {
-    static const char* const names[] = {"enum", "structure", "module", "interface", "dispinterface",
-                                        "coclass", "alias", "union"};
+    static const char* const names[] = {"enum",          "structure", "module", "interface",
+                                        "dispinterface", "coclass",   "alias",  "union"};
     return kind >= 0 && kind < TKIND_MAX ? names[kind] : "type";
   }
 
@@ -198,8 +211,10 @@ class Comparer {
       }
       int m = Match(type);
       if (m < 0 || matched[m]) {
-        if (importedNames_.count(type.name)) result_.allowances.insert(kAllowImportedNames);
-        else Differ(where, "is missing");
+        if (importedNames_.count(type.name))
+          result_.allowances.insert(kAllowImportedNames);
+        else
+          Differ(where, "is missing");
         continue;
       }
       matches[i] = m;
@@ -217,7 +232,8 @@ class Comparer {
     for (size_t i = 0; i < original_.types.size(); ++i) {
       if (matches[i] < 0 || exempt[i]) continue;
       if (matches[i] < last)
-        Differ("order", original_.types[i].name + " comes after " + lastName + " in the original, before it in the copy");
+        Differ("order",
+               original_.types[i].name + " comes after " + lastName + " in the original, before it in the copy");
       last = matches[i];
       lastName = original_.types[i].name;
     }
@@ -248,10 +264,13 @@ class Comparer {
     }
     std::vector<const FullVar*> expected;
     for (const FullVar& var : a.vars) {
-      if (Resolved(var.type)) expected.push_back(&var);
-      else result_.allowances.insert(kAllowUnresolvedReferences);
+      if (Resolved(var.type))
+        expected.push_back(&var);
+      else
+        result_.allowances.insert(kAllowUnresolvedReferences);
     }
-    SameNumber(where, "number of variables", static_cast<long long>(expected.size()), static_cast<long long>(b.vars.size()));
+    SameNumber(where, "number of variables", static_cast<long long>(expected.size()),
+               static_cast<long long>(b.vars.size()));
     for (size_t i = 0; i < expected.size() && i < b.vars.size(); ++i)
       Var(where + ", variable " + expected[i]->name, *expected[i], b.vars[i]);
   }
@@ -280,7 +299,8 @@ class Comparer {
       }
     }
     SameLayout(where, "vtable size", a.vtableSize - leftOut * slot, b.vtableSize);
-    SameNumber(where, "number of functions", static_cast<long long>(expected.size()), static_cast<long long>(b.funcs.size()));
+    SameNumber(where, "number of functions", static_cast<long long>(expected.size()),
+               static_cast<long long>(b.funcs.size()));
     for (size_t i = 0; i < expected.size() && i < b.funcs.size(); ++i)
       Func(where + ", function " + expected[i]->name + " (" + std::to_string(i) + ")", *expected[i], b.funcs[i],
            slotsLeftOut[i] * slot);
@@ -301,9 +321,12 @@ class Comparer {
     Same(where, "having an entry point", a.hasEntry, b.hasEntry);
     SameText(where, "entry DLL", a.dllName, b.dllName);
     SameNumber(where, "entry ordinal", a.entryOrdinal, b.entryOrdinal);
-    if (a.entryName != b.entryName && b.entryName == "#" && !a.entryName.empty()) result_.allowances.insert(kAllowEntryNames);
-    else SameText(where, "entry name", a.entryName, b.entryName);
-    SameNumber(where, "number of parameters", static_cast<long long>(a.params.size()), static_cast<long long>(b.params.size()));
+    if (a.entryName != b.entryName && b.entryName == "#" && !a.entryName.empty())
+      result_.allowances.insert(kAllowEntryNames);
+    else
+      SameText(where, "entry name", a.entryName, b.entryName);
+    SameNumber(where, "number of parameters", static_cast<long long>(a.params.size()),
+               static_cast<long long>(b.params.size()));
     for (size_t i = 0; i < a.params.size() && i < b.params.size(); ++i) {
       const FullParam& p = a.params[i];
       const FullParam& q = b.params[i];
@@ -359,7 +382,8 @@ class Comparer {
     }
     if (a.name != b.name || a.kind != b.kind || !(a.guid == b.guid) || aLocal != bLocal) {
       Differ(where, "refers to '" + a.name + "' (kind " + std::to_string(a.kind) + (aLocal ? ", this library" : "") +
-                        "), now to '" + b.name + "' (kind " + std::to_string(b.kind) + (bLocal ? ", this library" : "") + ")");
+                        "), now to '" + b.name + "' (kind " + std::to_string(b.kind) +
+                        (bLocal ? ", this library" : "") + ")");
       return;
     }
     if (!aLocal) {
@@ -376,8 +400,8 @@ class Comparer {
   const FullLibrary& original_;
   const FullLibrary& copy_;
   std::set<std::string> importedNames_;  // the names of the types of the original's imported libraries
-  bool ownLayout_ = false;      // the type being compared is laid out by widl's own rules
-  bool enumConstants_ = false;  // the type being compared is an enum
+  bool ownLayout_ = false;               // the type being compared is laid out by widl's own rules
+  bool enumConstants_ = false;           // the type being compared is an enum
   LibraryComparison result_;
 };
 

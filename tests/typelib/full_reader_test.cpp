@@ -182,7 +182,9 @@ TEST(FullReader, TextsAreUtf8WholeAndUncut) {
   FullLibrary library;
   ASSERT_EQ(ReadFullLibraryFile(writer.Path().c_str(), library), ERR_NONE);
   ASSERT_EQ(library.types.size(), 1u);
-  EXPECT_EQ(library.types[0].name, "Gr\xC3\xB6\xC3\x9F" "e");
+  EXPECT_EQ(library.types[0].name,
+            "Gr\xC3\xB6\xC3\x9F"
+            "e");
   EXPECT_EQ(library.types[0].doc.docString, std::string(3000, 'x') + "\xC3\x84");
 }
 
