@@ -344,9 +344,10 @@ class Writer {
     for (size_t i = 0; i < type.vars.size(); ++i) {
       const FullVar& var = type.vars[i];
       if (LeftOut(var, TKIND_ENUM)) continue;
-      std::string head = VarAttributes(var, static_cast<MEMBERID>(0x40000000 + i)).Text();
-      Line((head.empty() ? "" : head + " ") + var.name + " = " + IdlValue(var.value) + (i < last ? "," : "") +
-           KeywordNote(var.name));
+      VarAttributeTexts attributes = VarAttributes(var, TKIND_ENUM, static_cast<MEMBERID>(0x40000000 + i));
+      std::string note = KeywordNote(var.name);
+      Line((attributes.taken.Empty() ? "" : attributes.taken.Text() + " ") + var.name + " = " + IdlValue(var.value) +
+           (i < last ? "," : "") + (note.empty() ? attributes.comment : note));
     }
     CloseTagged(type);
   }
@@ -362,24 +363,37 @@ class Writer {
     OpenTagged(type, keyword);
     for (size_t i = 0; i < type.vars.size(); ++i) {
       const FullVar& var = type.vars[i];
-      WriteField(var, type.kind, VarAttributes(var, static_cast<MEMBERID>(0x40000000 + i)));
+      WriteField(var, type.kind, VarAttributes(var, type.kind, static_cast<MEMBERID>(0x40000000 + i)));
     }
     CloseTagged(type);
   }
 
-  // The attributes of a variable; defaultId is the member id IDL gives it unless told, if any.
-  static Attributes VarAttributes(const FullVar& var, std::optional<MEMBERID> defaultId) {
-    Attributes attributes;
-    if (var.memberId != defaultId) attributes.Add("id", MemberId(var.memberId));
-    attributes.Flags(var.flags, kVarFlags);
-    attributes.Doc(var.doc);
-    return attributes;
+  // The attributes of a variable in a type of the given kind: those widl takes there, and in
+  // a trailing comment those it doesn't (MIDL does). On a field or a property it takes the
+  // member id and readonly, on an enum's constant hidden, on a module's constant anything.
+  // defaultId is the member id the compiler gives the variable unless told, if any.
+  struct VarAttributeTexts {
+    Attributes taken;
+    std::string comment;
+  };
+  static VarAttributeTexts VarAttributes(const FullVar& var, TYPEKIND owner, std::optional<MEMBERID> defaultId) {
+    Attributes taken, other;
+    bool any = owner == TKIND_MODULE;
+    if (var.memberId != defaultId) (any || owner != TKIND_ENUM ? taken : other).Add("id", MemberId(var.memberId));
+    const unsigned takenFlags = any ? ~0u : owner == TKIND_ENUM ? unsigned{VARFLAG_FHIDDEN} : unsigned{VARFLAG_FREADONLY};
+    taken.Flags(var.flags & takenFlags, kVarFlags);
+    other.Flags(var.flags & ~takenFlags, kVarFlags);
+    (any ? taken : other).Doc(var.doc);
+    VarAttributeTexts texts{taken, ""};
+    if (!other.Empty()) texts.comment = "  // widl takes no " + other.Text() + " here";
+    return texts;
   }
 
-  void WriteField(const FullVar& var, TYPEKIND owner, const Attributes& attributes) {
+  void WriteField(const FullVar& var, TYPEKIND owner, const VarAttributeTexts& attributes) {
     if (LeftOut(var, owner)) return;
-    Line((attributes.Empty() ? "" : attributes.Text() + " ") + Declaration(var.type, var.name) + ";" +
-         KeywordNote(var.name));
+    std::string note = KeywordNote(var.name);
+    Line((attributes.taken.Empty() ? "" : attributes.taken.Text() + " ") + Declaration(var.type, var.name) + ";" +
+         (note.empty() ? attributes.comment : note));
   }
 
   // public keeps an alias in the library (and lets another library's be found in its own).
@@ -406,7 +420,7 @@ class Writer {
     for (const FullFunc& func : type.view.funcs) WriteFunc(func, true);
     for (const FullVar& var : type.vars) {
       if (LeftOut(var, TKIND_MODULE)) continue;
-      Attributes varAttributes = VarAttributes(var, var.memberId);
+      Attributes varAttributes = VarAttributes(var, TKIND_MODULE, var.memberId).taken;
       Line((varAttributes.Empty() ? "" : varAttributes.Text() + " ") + "const " + Declaration(var.type, var.name) +
            " = " + IdlValue(var.value) + ";" + KeywordNote(var.name));
     }
@@ -443,7 +457,7 @@ class Writer {
     indent_ -= 4;
     Line("properties:");
     indent_ += 4;
-    for (const FullVar& var : type.vars) WriteField(var, TKIND_DISPATCH, VarAttributes(var, std::nullopt));
+    for (const FullVar& var : type.vars) WriteField(var, TKIND_DISPATCH, VarAttributes(var, TKIND_DISPATCH, std::nullopt));
     indent_ -= 4;
     Line("methods:");
     indent_ += 4;

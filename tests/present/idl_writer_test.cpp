@@ -225,7 +225,8 @@ TEST(IdlWriter, CoclassesDispinterfacesAndDualInterfaces) {
   ready.name = "Ready";
   ready.memberId = 3;
   ready.varKind = VAR_DISPATCH;
-  ready.flags = VARFLAG_FREADONLY;
+  ready.flags = VARFLAG_FREADONLY | VARFLAG_FBINDABLE;
+  ready.doc.docString = "Whether it is";
   ready.type = Plain(VT_BOOL);
   events.vars = {ready};
   FullFunc fired = Func("Fired", 1);
@@ -243,9 +244,11 @@ TEST(IdlWriter, CoclassesDispinterfacesAndDualInterfaces) {
   std::string idl = LibraryIdl(Library({dual, events, thing}));
   EXPECT_TRUE(Has(idl, "[object, uuid(11111111-2222-3333-4444-000000000001), dual]\r\n    interface IDual : IDispatch"))
       << idl;
+  // What widl takes on no property goes into a comment.
   EXPECT_TRUE(Has(idl,
-                  "    properties:\r\n        [id(3), readonly] VARIANT_BOOL Ready;\r\n    methods:\r\n"
-                  "        [id(1)] void Fired();"));
+                  "    properties:\r\n        [id(3), readonly] VARIANT_BOOL Ready;  // widl takes no [bindable, "
+                  "helpstring(\"Whether it is\")] here\r\n    methods:\r\n        [id(1)] void Fired();"))
+      << idl;
   EXPECT_TRUE(Has(idl, "[uuid(11111111-2222-3333-4444-000000000003), control, noncreatable]\r\n    coclass Thing"));
   EXPECT_TRUE(Has(idl, "        [default] interface IDual;\r\n        [default, source] dispinterface DEvents;"));
 }

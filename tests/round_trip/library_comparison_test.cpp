@@ -128,6 +128,8 @@ TEST(LibraryComparison, WhatWidlCantKeepIsNamed) {
              "e";
        },
        kAllowTextsOutsideAscii},
+      {"a field's documentation", L"variables.dll", [](FullLibrary& l) { Named(l, "Fields").vars[0].doc = {}; },
+       kAllowVariableAttributes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,16 +140,21 @@ TEST(LibraryComparison, WhatWidlCantKeepIsNamed) {
       Named(original, "IFoo").doc.docString =
           "Gr\xC3\xB6"
           "e";
+    if (c.allowance == kAllowVariableAttributes) Named(original, "Fields").vars[0].doc.docString = "The plain one";
     c.change(copy);
     LibraryComparison comparison = CompareLibraries(original, copy);
     EXPECT_TRUE(comparison.differences.empty()) << Joined(comparison);
     EXPECT_EQ(comparison.allowances.count(c.allowance), 1u);
   }
-  // A help context widl did write, but another one, is a difference.
+  // What widl did write, but otherwise, is a difference.
   FullLibrary original = Read(L"functions.dll"), copy = original;
   original.doc.helpContext = 100;
   copy.doc.helpContext = 101;
   EXPECT_FALSE(CompareLibraries(original, copy).differences.empty());
+  FullLibrary fields = Read(L"variables.dll"), changed = fields;
+  Named(fields, "Fields").vars[0].doc.docString = "The plain one";
+  Named(changed, "Fields").vars[0].doc.docString = "Another";
+  EXPECT_FALSE(CompareLibraries(fields, changed).differences.empty());
 }
 
 // A type named like one of an imported library: widl takes the imported one.

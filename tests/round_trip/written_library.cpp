@@ -21,9 +21,11 @@ constexpr GUID kLibrary = {0x5d2e7c10, 0x4a1b, 0x4e0c, {0x9b, 0x3e, 0x6f, 0x21, 
 constexpr GUID kModule = {0x5d2e7c10, 0x4a1b, 0x4e0c, {0x9b, 0x3e, 0x6f, 0x21, 0x0a, 0x7c, 0x55, 0x02}};
 constexpr GUID kEnum = {0x5d2e7c10, 0x4a1b, 0x4e0c, {0x9b, 0x3e, 0x6f, 0x21, 0x0a, 0x7c, 0x55, 0x03}};
 
-HRESULT AddConstant(ICreateTypeInfo* type, UINT index, const wchar_t* name, VARIANT value) {
+HRESULT AddConstant(ICreateTypeInfo* type, UINT index, const wchar_t* name, VARIANT value,
+                    MEMBERID memberId = MEMBERID_NIL, WORD flags = 0) {
   VARDESC desc{};
-  desc.memid = static_cast<MEMBERID>(0x40000000 + index);
+  desc.memid = memberId != MEMBERID_NIL ? memberId : static_cast<MEMBERID>(0x40000000 + index);
+  desc.wVarFlags = flags;
   desc.varkind = VAR_CONST;
   desc.lpvarValue = &value;
   desc.elemdescVar.tdesc.vt = V_VT(&value);
@@ -71,7 +73,9 @@ HRESULT WriteRoundTripLibrary(const std::wstring& path) {
   V_I4(&value) = 1;
   RETURN_IF_FAILED(AddConstant(sizes.Get(), 0, L"Small", value));
   V_I4(&value) = 10;
-  RETURN_IF_FAILED(AddConstant(sizes.Get(), 1, L"Large", value));
+  // Attributes that widl takes on no enum constant: documentation, a member id of its own.
+  RETURN_IF_FAILED(AddConstant(sizes.Get(), 1, L"Large", value, 0x12345, VARFLAG_FHIDDEN));
+  RETURN_IF_FAILED(sizes->SetVarDocString(1, Text(L"The larger")));
   RETURN_IF_FAILED(sizes->LayOut());
 
   ComPtr<ICreateTypeInfo> module;

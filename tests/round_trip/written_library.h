@@ -1,6 +1,6 @@
 #pragma once
 // A library that only the platform's CreateTypeLib2 writes, for the shapes widl can't keep
-// (module constants, the library's help context, texts outside ASCII),
+// (module constants, texts outside ASCII, documented enum constants),
 // so the round trip shows that its comparison names each and compares the rest.
 #include <windows.h>
 

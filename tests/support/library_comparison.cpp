@@ -24,6 +24,9 @@ const char* const kAllowOwnLayout =
     "sizes, alignments and offsets that widl works out its own way (of enums and modules, and of types that hold a "
     "VARIANT, whose size widl leaves unset)";
 const char* const kAllowEnumConstantType = "the declared type of enum constants (widl declares each as int)";
+const char* const kAllowVariableAttributes =
+    "attributes widl takes on no field, property or enum constant (documentation; flags but readonly, and hidden for an "
+    "enum constant; an enum constant's member id): the IDL gives them in a comment";
 
 namespace {
 
@@ -272,7 +275,7 @@ class Comparer {
     SameNumber(where, "number of variables", static_cast<long long>(expected.size()),
                static_cast<long long>(b.vars.size()));
     for (size_t i = 0; i < expected.size() && i < b.vars.size(); ++i)
-      Var(where + ", variable " + expected[i]->name, *expected[i], b.vars[i]);
+      Var(where + ", variable " + expected[i]->name, *expected[i], b.vars[i], a.kind, static_cast<MEMBERID>(i));
   }
 
   // The functions that IDL can't declare leave their vtable slots out of the copy.
@@ -339,18 +342,34 @@ class Comparer {
     }
   }
 
-  void Var(const std::string& where, const FullVar& a, const FullVar& b) {
+  // owner: the kind of the type that holds the variable, index: its place there.
+  void Var(const std::string& where, const FullVar& a, const FullVar& b, TYPEKIND owner, MEMBERID index) {
     SameText(where, "name", a.name, b.name);
-    SameNumber(where, "member id", a.memberId, b.memberId);
+    const bool constant = owner == TKIND_MODULE;
+    if (a.memberId != b.memberId && owner == TKIND_ENUM && b.memberId == 0x40000000 + index)
+      result_.allowances.insert(kAllowVariableAttributes);
+    else
+      SameNumber(where, "member id", a.memberId, b.memberId);
     SameNumber(where, "variable kind", a.varKind, b.varKind);
-    SameNumber(where, "flags", a.flags, b.flags);
+    const WORD taken = constant ? 0xffff : owner == TKIND_ENUM ? WORD{VARFLAG_FHIDDEN} : WORD{VARFLAG_FREADONLY};
+    if (a.flags != b.flags && b.flags == (a.flags & taken))
+      result_.allowances.insert(kAllowVariableAttributes);
+    else
+      SameNumber(where, "flags", a.flags, b.flags);
     SameLayout(where, "offset", a.offset, b.offset);
     if (enumConstants_ && a.type.steps.empty() && a.type.vt != b.type.vt && b.type.vt == VT_INT)
       result_.allowances.insert(kAllowEnumConstantType);
     else
       SameType(where, a.type, b.type);
     if (a.varKind == VAR_CONST) SameValue(where + ", value", a.value, b.value);
-    SameDoc(where, a.doc, b.doc);
+    // (A member's help file is its library's.)
+    auto documented = [](const FullDoc& doc) { return !doc.docString.empty() || doc.helpContext || doc.helpStringContext; };
+    if (!constant && documented(a.doc) && !documented(b.doc)) {
+      result_.allowances.insert(kAllowVariableAttributes);
+      SameText(where, "help file", a.doc.helpFile, b.doc.helpFile);
+    } else {
+      SameDoc(where, a.doc, b.doc);
+    }
   }
 
   void SameValue(const std::string& where, const FullValue& a, const FullValue& b) {
