@@ -93,6 +93,9 @@ constexpr Flag kImplFlags[] = {
 constexpr Flag kLibFlags[] = {
     {LIBFLAG_FRESTRICTED, "restricted"}, {LIBFLAG_FCONTROL, "control"}, {LIBFLAG_FHIDDEN, "hidden"}};
 
+// Function flags that widl takes on no function (MIDL does).
+constexpr unsigned kUntakenFuncFlags = FUNCFLAG_FUSESGETLASTERROR | FUNCFLAG_FREPLACEABLE;
+
 // Type flags that the declaration itself states (a coclass's creatability, an interface's
 // dispatch ability) or that follow from its kind.
 constexpr unsigned kImpliedTypeFlags =
@@ -275,6 +278,7 @@ class Writer {
   // the interface it is declared by, or -1.
   void WriteType(const FullTypeInfo& type, bool outside, int dispatched) {
     for (const std::string& problem : type.problems) Comment("Not read in " + type.name + ": " + problem + ".");
+    CommentUntakenTypeAttributes(type);
     switch (type.kind) {
       case TKIND_ENUM: WriteEnum(type); break;
       case TKIND_RECORD: WriteRecord(type, "struct"); break;
@@ -302,12 +306,31 @@ class Writer {
     return attributes;
   }
 
+  // A dispinterface that widl declares (not a dual interface) takes no version or nonextensible.
+  static bool IsPlainDispinterface(const FullTypeInfo& type) {
+    return type.kind == TKIND_DISPATCH && !type.hasDualInterface;
+  }
+  static unsigned UntakenTypeFlags(const FullTypeInfo& type) {
+    return TYPEFLAG_FPREDECLID | TYPEFLAG_FREPLACEABLE | (IsPlainDispinterface(type) ? TYPEFLAG_FNONEXTENSIBLE : 0);
+  }
+  static bool HasVersion(const FullTypeInfo& type) { return type.majorVersion || type.minorVersion; }
+
   static void AddTypeAttributes(Attributes& attributes, const FullTypeInfo& type, unsigned flags) {
     if (!IsNullGuid(type.guid)) attributes.Add("uuid", IdlGuid(type.guid));
-    if (type.majorVersion || type.minorVersion)
+    if (HasVersion(type) && !IsPlainDispinterface(type))
       attributes.Add("version", Version(type.majorVersion, type.minorVersion));
     attributes.Doc(type.doc);
-    attributes.Flags(flags & ~kImpliedTypeFlags, kTypeFlags);
+    attributes.Flags(flags & ~kImpliedTypeFlags & ~UntakenTypeFlags(type), kTypeFlags);
+  }
+
+  // The type's attributes that widl takes nowhere or not on a type of its kind (MIDL does),
+  // as a comment before its declaration.
+  void CommentUntakenTypeAttributes(const FullTypeInfo& type) {
+    Attributes untaken;
+    if (HasVersion(type) && IsPlainDispinterface(type))
+      untaken.Add("version", Version(type.majorVersion, type.minorVersion));
+    untaken.Flags(type.flags & UntakenTypeFlags(type), kTypeFlags);
+    if (!untaken.Empty()) Comment("widl takes no " + untaken.Text() + " here");
   }
 
   void Open(const Attributes& attributes, const std::string& head, const std::string& name) {
@@ -380,7 +403,9 @@ class Writer {
     Attributes taken, other;
     bool any = owner == TKIND_MODULE;
     if (var.memberId != defaultId) (any || owner != TKIND_ENUM ? taken : other).Add("id", MemberId(var.memberId));
-    const unsigned takenFlags = any ? ~0u : owner == TKIND_ENUM ? unsigned{VARFLAG_FHIDDEN} : unsigned{VARFLAG_FREADONLY};
+    const unsigned takenFlags = any                   ? ~0u
+                                : owner == TKIND_ENUM ? unsigned{VARFLAG_FHIDDEN}
+                                                      : unsigned{VARFLAG_FREADONLY};
     taken.Flags(var.flags & takenFlags, kVarFlags);
     other.Flags(var.flags & ~takenFlags, kVarFlags);
     (any ? taken : other).Doc(var.doc);
@@ -457,7 +482,8 @@ class Writer {
     indent_ -= 4;
     Line("properties:");
     indent_ += 4;
-    for (const FullVar& var : type.vars) WriteField(var, TKIND_DISPATCH, VarAttributes(var, TKIND_DISPATCH, std::nullopt));
+    for (const FullVar& var : type.vars)
+      WriteField(var, TKIND_DISPATCH, VarAttributes(var, TKIND_DISPATCH, std::nullopt));
     indent_ -= 4;
     Line("methods:");
     indent_ += 4;
@@ -500,8 +526,10 @@ class Writer {
       default: break;
     }
     if (func.optionalCount == -1) attributes.Add("vararg");
-    attributes.Flags(func.flags, kFuncFlags);
+    attributes.Flags(func.flags & ~kUntakenFuncFlags, kFuncFlags);
     attributes.Doc(func.doc);
+    Attributes untaken;
+    untaken.Flags(func.flags & kUntakenFuncFlags, kFuncFlags);
 
     // The compiler counts the parameters that say optional; a default value implies optional
     // without being counted. So the last of those with defaults say it too where the count
@@ -536,7 +564,8 @@ class Writer {
       AppendIdlDeclaration(line, param.type, param.name, TagFor(param.type));
       if (notes.empty()) notes = KeywordNote(param.name);
     }
-    line.append(");").append(notes);
+    line.append(");").append(notes.empty() && !untaken.Empty() ? "  // widl takes no " + untaken.Text() + " here"
+                                                               : notes);
     Line(line);
   }
 

@@ -318,8 +318,16 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
   FullTypeInfo twice = Type("IOdd", TKIND_INTERFACE, 3);
   FullTypeInfo broken = Type("Broken", TKIND_RECORD, 4);
   broken.problems = {"GetVarDesc of variable 0 failed (0x80004005)"};
-  std::string idl = LibraryIdl(Library({odd, itself, twice, broken}));
-  EXPECT_TRUE(Has(idl, "[id(0x60000000)] HRESULT Fine();"));
+  odd.view.funcs[0].flags = FUNCFLAG_FUSESGETLASTERROR | FUNCFLAG_FHIDDEN;
+  FullTypeInfo old = Type("DOld", TKIND_DISPATCH, 5);
+  old.majorVersion = 2;
+  old.flags = TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FHIDDEN;
+  std::string idl = LibraryIdl(Library({odd, itself, twice, broken, old}));
+  // What widl takes nowhere, or not on a dispinterface, goes into comments.
+  EXPECT_TRUE(Has(idl, "[id(0x60000000), hidden] HRESULT Fine();  // widl takes no [usesgetlasterror] here")) << idl;
+  EXPECT_TRUE(Has(idl,
+                  "    // widl takes no [version(2.0), nonextensible] here\r\n"
+                  "    [uuid(11111111-2222-3333-4444-000000000005), hidden]\r\n    dispinterface DOld"));
   EXPECT_TRUE(Has(idl,
                   "// Odd is left out: its parameter p can't be declared (its type has a fixed array inside a "
                   "pointer or a safe array, which IDL can't declare)."))

@@ -111,37 +111,43 @@ TEST(LibraryComparison, TheOrderWhereItIsADeclarationOrder) {
 
 // What widl can't keep is let pass by name, and only that.
 TEST(LibraryComparison, WhatWidlCantKeepIsNamed) {
+  using Change = std::function<void(FullLibrary&)>;
   struct Case {
     const char* what;
     const wchar_t* file;
-    std::function<void(FullLibrary&)> change;
+    Change original;  // what the original has
+    Change copy;      // and widl makes of it
     const char* allowance;
   } cases[] = {
-      {"library help context", L"functions.dll", [](FullLibrary& l) { l.doc.helpContext = 0; },
-       kAllowLibraryHelpContext},
+      {"library help context", L"functions.dll", [](FullLibrary& l) { l.doc.helpContext = 100; },
+       [](FullLibrary& l) { l.doc.helpContext = 0; }, kAllowLibraryHelpContext},
       {"entry point by name", L"variables.dll",
+       [](FullLibrary& l) { Named(l, "OnlyFunctions").view.funcs[0].entryName = "Compute"; },
        [](FullLibrary& l) { Named(l, "OnlyFunctions").view.funcs[0].entryName = "#"; }, kAllowEntryNames},
       {"text outside ASCII", L"functions.dll",
+       [](FullLibrary& l) {
+         Named(l, "IFoo").doc.docString =
+             "Gr\xC3\xB6"
+             "e";
+       },
        [](FullLibrary& l) {
          Named(l, "IFoo").doc.docString =
              "Gr\xC3\x83\xC2\xB6"
              "e";
        },
        kAllowTextsOutsideAscii},
-      {"a field's documentation", L"variables.dll", [](FullLibrary& l) { Named(l, "Fields").vars[0].doc = {}; },
-       kAllowVariableAttributes},
+      {"a field's documentation", L"variables.dll",
+       [](FullLibrary& l) { Named(l, "Fields").vars[0].doc.docString = "The plain one"; },
+       [](FullLibrary& l) { Named(l, "Fields").vars[0].doc.docString.clear(); }, kAllowUntakenAttributes},
+      {"a type's predeclid", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").flags |= TYPEFLAG_FPREDECLID; },
+       [](FullLibrary& l) { Named(l, "IFoo").flags &= ~TYPEFLAG_FPREDECLID; }, kAllowUntakenAttributes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FullLibrary original = Read(c.file), copy = original;
-    if (c.allowance == kAllowLibraryHelpContext) original.doc.helpContext = 100;
-    if (c.allowance == kAllowEntryNames) Named(original, "OnlyFunctions").view.funcs[0].entryName = "Compute";
-    if (c.allowance == kAllowTextsOutsideAscii)
-      Named(original, "IFoo").doc.docString =
-          "Gr\xC3\xB6"
-          "e";
-    if (c.allowance == kAllowVariableAttributes) Named(original, "Fields").vars[0].doc.docString = "The plain one";
-    c.change(copy);
+    FullLibrary original = Read(c.file);
+    c.original(original);
+    FullLibrary copy = original;
+    c.copy(copy);
     LibraryComparison comparison = CompareLibraries(original, copy);
     EXPECT_TRUE(comparison.differences.empty()) << Joined(comparison);
     EXPECT_EQ(comparison.allowances.count(c.allowance), 1u);

@@ -24,9 +24,10 @@ const char* const kAllowOwnLayout =
     "sizes, alignments and offsets that widl works out its own way (of enums and modules, and of types that hold a "
     "VARIANT, whose size widl leaves unset)";
 const char* const kAllowEnumConstantType = "the declared type of enum constants (widl declares each as int)";
-const char* const kAllowVariableAttributes =
-    "attributes widl takes on no field, property or enum constant (documentation; flags but readonly, and hidden for an "
-    "enum constant; an enum constant's member id): the IDL gives them in a comment";
+const char* const kAllowUntakenAttributes =
+    "attributes that widl takes nowhere or not where they stand (the documentation, flags and member ids of fields, "
+    "properties and enum constants; predeclid, replaceable and usesgetlasterror; a dispinterface's version and "
+    "nonextensible): the IDL gives them in a comment";
 
 namespace {
 
@@ -138,6 +139,14 @@ class Comparer {
     }
     Differ(where, std::string(what) + " \"" + a + "\" became \"" + b + "\"");
   }
+  // Flags the same but for those of untaken that the original has and the copy lacks.
+  void SameFlags(const std::string& where, const char* what, unsigned a, unsigned b, unsigned untaken) {
+    if (a != b && (a & ~untaken) == b)
+      result_.allowances.insert(kAllowUntakenAttributes);
+    else
+      SameNumber(where, what, a, b);
+  }
+
   void SameLayout(const std::string& where, const char* what, long long a, long long b) {
     if (a != b && ownLayout_)
       result_.allowances.insert(kAllowOwnLayout);
@@ -245,9 +254,16 @@ class Comparer {
   void Type(const std::string& where, const FullTypeInfo& a, const FullTypeInfo& b) {
     SameText(where, "name", a.name, b.name);
     SameNumber(where, "kind", a.kind, b.kind);
-    SameNumber(where, "flags", a.flags, b.flags);
-    SameNumber(where, "major version", a.majorVersion, b.majorVersion);
-    SameNumber(where, "minor version", a.minorVersion, b.minorVersion);
+    const bool plainDispinterface = a.kind == TKIND_DISPATCH && !a.hasDualInterface;
+    untakenTypeFlags_ =
+        TYPEFLAG_FPREDECLID | TYPEFLAG_FREPLACEABLE | (plainDispinterface ? TYPEFLAG_FNONEXTENSIBLE : 0);
+    SameFlags(where, "flags", a.flags, b.flags, untakenTypeFlags_);
+    if (plainDispinterface && !b.majorVersion && !b.minorVersion && (a.majorVersion || a.minorVersion)) {
+      result_.allowances.insert(kAllowUntakenAttributes);
+    } else {
+      SameNumber(where, "major version", a.majorVersion, b.majorVersion);
+      SameNumber(where, "minor version", a.minorVersion, b.minorVersion);
+    }
     SameNumber(where, "lcid", a.lcid, b.lcid);
     enumConstants_ = a.kind == TKIND_ENUM;
     ownLayout_ = a.kind == TKIND_ENUM || a.kind == TKIND_MODULE || HoldsVariant(a);
@@ -280,7 +296,7 @@ class Comparer {
 
   // The functions that IDL can't declare leave their vtable slots out of the copy.
   void View(const std::string& where, const FullView& a, const FullView& b) {
-    SameNumber(where, "view's flags", a.typeFlags, b.typeFlags);
+    SameFlags(where, "view's flags", a.typeFlags, b.typeFlags, untakenTypeFlags_);
     SameNumber(where, "number of implemented types", static_cast<long long>(a.impls.size()),
                static_cast<long long>(b.impls.size()));
     for (size_t i = 0; i < a.impls.size() && i < b.impls.size(); ++i) {
@@ -316,7 +332,7 @@ class Comparer {
     SameNumber(where, "function kind", a.funcKind, b.funcKind);
     SameNumber(where, "invoke kind", a.invokeKind, b.invokeKind);
     SameNumber(where, "calling convention", a.callConv, b.callConv);
-    SameNumber(where, "flags", a.flags, b.flags);
+    SameFlags(where, "flags", a.flags, b.flags, FUNCFLAG_FUSESGETLASTERROR | FUNCFLAG_FREPLACEABLE);
     SameNumber(where, "vtable offset", a.vtableOffset - shift, b.vtableOffset);
     SameNumber(where, "optional parameters", a.optionalCount, b.optionalCount);
     SameType(where + ", result", a.result, b.result);
@@ -347,15 +363,12 @@ class Comparer {
     SameText(where, "name", a.name, b.name);
     const bool constant = owner == TKIND_MODULE;
     if (a.memberId != b.memberId && owner == TKIND_ENUM && b.memberId == 0x40000000 + index)
-      result_.allowances.insert(kAllowVariableAttributes);
+      result_.allowances.insert(kAllowUntakenAttributes);
     else
       SameNumber(where, "member id", a.memberId, b.memberId);
     SameNumber(where, "variable kind", a.varKind, b.varKind);
-    const WORD taken = constant ? 0xffff : owner == TKIND_ENUM ? WORD{VARFLAG_FHIDDEN} : WORD{VARFLAG_FREADONLY};
-    if (a.flags != b.flags && b.flags == (a.flags & taken))
-      result_.allowances.insert(kAllowVariableAttributes);
-    else
-      SameNumber(where, "flags", a.flags, b.flags);
+    const unsigned taken = constant ? 0xffff : owner == TKIND_ENUM ? VARFLAG_FHIDDEN : VARFLAG_FREADONLY;
+    SameFlags(where, "flags", a.flags, b.flags, ~taken);
     SameLayout(where, "offset", a.offset, b.offset);
     if (enumConstants_ && a.type.steps.empty() && a.type.vt != b.type.vt && b.type.vt == VT_INT)
       result_.allowances.insert(kAllowEnumConstantType);
@@ -363,9 +376,11 @@ class Comparer {
       SameType(where, a.type, b.type);
     if (a.varKind == VAR_CONST) SameValue(where + ", value", a.value, b.value);
     // (A member's help file is its library's.)
-    auto documented = [](const FullDoc& doc) { return !doc.docString.empty() || doc.helpContext || doc.helpStringContext; };
+    auto documented = [](const FullDoc& doc) {
+      return !doc.docString.empty() || doc.helpContext || doc.helpStringContext;
+    };
     if (!constant && documented(a.doc) && !documented(b.doc)) {
-      result_.allowances.insert(kAllowVariableAttributes);
+      result_.allowances.insert(kAllowUntakenAttributes);
       SameText(where, "help file", a.doc.helpFile, b.doc.helpFile);
     } else {
       SameDoc(where, a.doc, b.doc);
@@ -421,6 +436,7 @@ class Comparer {
   std::set<std::string> importedNames_;  // the names of the types of the original's imported libraries
   bool ownLayout_ = false;               // the type being compared is laid out by widl's own rules
   bool enumConstants_ = false;           // the type being compared is an enum
+  unsigned untakenTypeFlags_ = 0;        // the type flags widl takes on no type of the kind being compared
   LibraryComparison result_;
 };
 

@@ -27,7 +27,7 @@ extern const char* const kAllowUnresolvedReferences;
 extern const char* const kAllowSecondNames;
 extern const char* const kAllowOwnLayout;
 extern const char* const kAllowEnumConstantType;
-extern const char* const kAllowVariableAttributes;
+extern const char* const kAllowUntakenAttributes;
 
 LibraryComparison CompareLibraries(const FullLibrary& original, const FullLibrary& copy);
 
