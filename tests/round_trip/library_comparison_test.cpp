@@ -139,6 +139,9 @@ TEST(LibraryComparison, WhatWidlCantKeepIsNamed) {
       {"a field's documentation", L"variables.dll",
        [](FullLibrary& l) { Named(l, "Fields").vars[0].doc.docString = "The plain one"; },
        [](FullLibrary& l) { Named(l, "Fields").vars[0].doc.docString.clear(); }, kAllowUntakenAttributes},
+      {"a calling convention", L"variables.dll",
+       [](FullLibrary& l) { Named(l, "OnlyFunctions").view.funcs[0].callConv = CC_CDECL; },
+       [](FullLibrary& l) { Named(l, "OnlyFunctions").view.funcs[0].callConv = CC_STDCALL; }, kAllowCallingConventions},
       {"a type's predeclid", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").flags |= TYPEFLAG_FPREDECLID; },
        [](FullLibrary& l) { Named(l, "IFoo").flags &= ~TYPEFLAG_FPREDECLID; }, kAllowUntakenAttributes},
   };

@@ -23,6 +23,7 @@ const char* const kAllowSecondNames = "a second type of a name (IDL declares a n
 const char* const kAllowOwnLayout =
     "sizes, alignments and offsets that widl works out its own way (of enums and modules, and of types that hold a "
     "VARIANT, whose size widl leaves unset)";
+const char* const kAllowCallingConventions = "calling conventions (widl writes every function as __stdcall)";
 const char* const kAllowEnumConstantType = "the declared type of enum constants (widl declares each as int)";
 const char* const kAllowUntakenAttributes =
     "attributes that widl takes nowhere or not where they stand (the documentation, flags and member ids of fields, "
@@ -331,7 +332,10 @@ class Comparer {
     SameNumber(where, "member id", a.memberId, b.memberId);
     SameNumber(where, "function kind", a.funcKind, b.funcKind);
     SameNumber(where, "invoke kind", a.invokeKind, b.invokeKind);
-    SameNumber(where, "calling convention", a.callConv, b.callConv);
+    if (a.callConv != b.callConv && b.callConv == CC_STDCALL)
+      result_.allowances.insert(kAllowCallingConventions);
+    else
+      SameNumber(where, "calling convention", a.callConv, b.callConv);
     SameFlags(where, "flags", a.flags, b.flags, FUNCFLAG_FUSESGETLASTERROR | FUNCFLAG_FREPLACEABLE);
     SameNumber(where, "vtable offset", a.vtableOffset - shift, b.vtableOffset);
     SameNumber(where, "optional parameters", a.optionalCount, b.optionalCount);

@@ -28,6 +28,7 @@ extern const char* const kAllowSecondNames;
 extern const char* const kAllowOwnLayout;
 extern const char* const kAllowEnumConstantType;
 extern const char* const kAllowUntakenAttributes;
+extern const char* const kAllowCallingConventions;
 
 LibraryComparison CompareLibraries(const FullLibrary& original, const FullLibrary& copy);
 
