@@ -42,7 +42,7 @@ HRESULT AddFunction(ICreateTypeInfo* type, UINT index, const wchar_t* name) {
   func.memid = static_cast<MEMBERID>(0x60000000 + index);
   func.funckind = FUNC_STATIC;
   func.invkind = INVOKE_FUNC;
-  func.callconv = CC_STDCALL;
+  func.callconv = CC_CDECL;  // widl writes every function as __stdcall
   func.cParams = 1;
   func.lprgelemdescParam = &param;
   func.elemdescFunc.tdesc.vt = VT_I4;
