@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "common/fixed_buffer.h"
 #include "common/guid_text.h"
 #include "common/scoped.h"
 #include "common/text.h"
 
 namespace {
 constexpr DWORD SERVER_FILE_SIZE = 260;
-char serverFile[SERVER_FILE_SIZE];
+constinit FixedBuffer<char, SERVER_FILE_SIZE> serverFile;
 }  // namespace
 
 const char* GetServerFile(const CLSID* clsid) {
@@ -16,7 +17,7 @@ const char* GetServerFile(const CLSID* clsid) {
   if (!clsid) return nullptr;
 
   // A CLSID without a text ("<none>") names no key.
-  char keyName[260];
+  FixedBuffer<char, 260> keyName;
   FormatText(keyName, sizeof keyName, "%s%s%s", "CLSID\\", GuidText(*clsid), "\\InprocServer32");
 
   RegKey key;

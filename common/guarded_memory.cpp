@@ -1,0 +1,44 @@
+// Built into the tests' library only (CTRLSCOPE_GUARD_BUFFERS).
+#include <windows.h>
+
+#include "common/fixed_buffer.h"
+
+namespace {
+
+GuardedBufferObserver observer = nullptr;
+
+size_t PageSize() {
+  static const size_t page = [] {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return static_cast<size_t>(system.dwPageSize);
+  }();
+  return page;
+}
+
+// The pages that hold bytes bytes; the guard page follows them.
+size_t WritablePages(size_t bytes) { return (bytes + PageSize() - 1) / PageSize(); }
+
+}  // namespace
+
+void* AllocateGuarded(size_t bytes) {
+  const size_t writable = WritablePages(bytes) * PageSize();
+  auto* region = static_cast<char*>(VirtualAlloc(nullptr, writable + PageSize(), MEM_RESERVE, PAGE_NOACCESS));
+  if (!region) return nullptr;
+  // The last page is only reserved: touching it faults.
+  if (!VirtualAlloc(region, writable, MEM_COMMIT, PAGE_READWRITE)) {
+    VirtualFree(region, 0, MEM_RELEASE);
+    return nullptr;
+  }
+  char* memory = region + writable - bytes;
+  if (observer) observer(memory, bytes);
+  return memory;
+}
+
+void FreeGuarded(void* memory, size_t bytes) {
+  if (!memory) return;
+  char* region = static_cast<char*>(memory) + bytes - WritablePages(bytes) * PageSize();
+  VirtualFree(region, 0, MEM_RELEASE);
+}
+
+void ObserveGuardedBuffers(GuardedBufferObserver next) { observer = next; }
