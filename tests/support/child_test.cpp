@@ -111,8 +111,10 @@ CorpusRun RunCorpusInChildren(const char* childTest, int caseCount) {
   while (from < caseCount) {
     ChildRun run = RunChildTest(childTest, std::to_string(from));
     // A child may fail checks of a case and still run on, or end later in another case.
-    for (size_t at = run.output.find(": Failure"); at != std::string::npos; at = run.output.find(": Failure", at + 1))
-      corpus.failure += run.output.substr(run.output.rfind('\n', at) + 1, 1000) + "\n";
+    for (size_t at = run.output.find(": Failure"); at != std::string::npos; at = run.output.find(": Failure", at + 1)) {
+      size_t from = run.output.rfind('\n', at) + 1, to = run.output.find("\ncase ", at);
+      corpus.failure += run.output.substr(from, std::min<size_t>(to == std::string::npos ? 1000 : to - from, 1000));
+    }
     CaseEnd end{};
     bool reported = LastPhase(run.output, &end);
     if (!reported || (end.phase == "done" && end.index < caseCount - 1)) {
