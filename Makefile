@@ -1,12 +1,13 @@
 # make run   installs what is missing, builds, and starts the program in the project's Wine prefix.
 # make test  the same set-up, then every test of both architectures through CTest.
+# make dist  builds both architectures and writes the release zip and its SHA256SUMS to dist/.
 BUILD ?= build
 ARCHS := x86_64 i686
 B := $(abspath $(BUILD))
 PREFIX := $(B)/wineprefix
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build prefix test run bench clean
+.PHONY: all deps build prefix test run bench dist clean
 
 all: build
 
@@ -34,6 +35,11 @@ bench: prefix
 	@tools/make-bench-prefix.sh $(PREFIX)
 	@tools/with-display.sh $(PREFIX)-bench env WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
 	  wine $(B)/x86_64/ctrlscope_bench.exe
+	@tools/with-display.sh $(PREFIX)-crowded env WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
+	  wine $(B)/x86_64/ctrlscope_bench.exe --list
+
+dist: build
+	@tools/make-dist.sh $(B) $(CURDIR)/dist
 
 clean:
 	rm -rf $(B)

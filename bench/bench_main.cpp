@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "bench/large_library.h"
+#include "bench/list_bench.h"
+#include "bench/timing.h"
+#include "cli/library_text.h"
 #include "bench/model_bytes.h"
 #include "common/arena.h"
 #include "common/scoped.h"
@@ -26,32 +29,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
 constexpr int kRegisteredInterfaces = 20000;
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-// The median of kRuns timings of work, in seconds; prepare runs untimed before each.
-double Median(const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    prepare();
-    double start = Now();
-    work();
-    times.push_back(Now() - start);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // A class whose in-process server is the given file, registered for the benchmark's run.
 struct RegisteredClass {
@@ -164,8 +142,10 @@ size_t CommittedBytes() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (CoInitialize(nullptr) != S_OK) return 2;
+  // In the crowded prefix: the console program's sweep of every control.
+  if (argc > 1 && std::strcmp(argv[1], "--list") == 0) return RunListBench();
   InitCommonControls();
   std::vector<std::pair<std::string, double>> ratios;
 
@@ -195,6 +175,22 @@ int main() {
   double loadFloor = Median([&] { WalkLibrary(largePath.c_str()); });
   std::printf("load: %.1f ms, floor %.1f ms (%d type infos)\n", load * 1e3, loadFloor * 1e3, info.typeCount);
   ratios.push_back({"load", load / loadFloor});
+
+  // The console program's show: from the start of the load to the last byte written to a file.
+  const std::wstring shownPath = std::wstring(temp) + L"ctrlscope-bench-show.txt";
+  for (bool json : {false, true}) {
+    double show = Median([&] {
+      KernelHandle file(NullIfInvalid(CreateFileW(shownPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+      Output out(file.Get());
+      if (LoadLibraryInfo(&largeClass.clsid, info) < 0) return;
+      if (json) WriteLibraryJson(info, Narrow(largePath), out);
+      else WriteLibraryText(info, false, out);
+      out.Flush();
+    }, [] { ReleaseDroppedModels(nullptr); });
+    std::printf("%s: %.1f ms, floor %.1f ms\n", json ? "show --json" : "show", show * 1e3, loadFloor * 1e3);
+    ratios.push_back({json ? "show --json" : "show", show / loadFloor});
+  }
+  DeleteFileW(shownPath.c_str());
 
   // Model bytes.
   ModelBytes bytes = CountModelBytes(info);

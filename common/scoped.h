@@ -40,8 +40,13 @@ inline void CloseRegKey(HKEY key) { RegCloseKey(key); }
 inline void FreeBstr(BSTR s) { SysFreeString(s); }
 inline void FreeCoTaskText(LPOLESTR s) { CoTaskMemFree(s); }
 inline void DestroyIconHandle(HICON icon) { DestroyIcon(icon); }
+inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 
 using RegKey = UniqueHandle<HKEY, CloseRegKey>;
 using Bstr = UniqueHandle<BSTR, FreeBstr>;
 using CoTaskText = UniqueHandle<LPOLESTR, FreeCoTaskText>;
 using IconHandle = UniqueHandle<HICON, DestroyIconHandle>;
+// A process, thread, job, pipe or file; hold CreateFile's result through NullIfInvalid.
+using KernelHandle = UniqueHandle<HANDLE, CloseKernelHandle>;
+
+inline HANDLE NullIfInvalid(HANDLE handle) { return handle == INVALID_HANDLE_VALUE ? nullptr : handle; }

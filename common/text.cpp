@@ -40,12 +40,18 @@ const wchar_t* ToWide(const char* text) {
 
 const char* ToNarrow(const wchar_t* wide) {
   if (!wide) return "<none>";
-  std::memset(narrowBuffer, 0, sizeof narrowBuffer);
+  NarrowInto(narrowBuffer, sizeof narrowBuffer, wide);
+  return narrowBuffer;
+}
+
+void NarrowInto(char* buffer, size_t size, const wchar_t* wide) {
+  if (size == 0) return;
+  std::memset(buffer, 0, size);
   int length = static_cast<int>(std::wcslen(wide));
-  if (length == 0) return narrowBuffer;
-  const int room = TEXT_BUFFER_SIZE - 1;
-  int written = WideCharToMultiByte(CP_ACP, 0, wide, length, narrowBuffer, room, nullptr, nullptr);
-  if (written > 0) return narrowBuffer;
+  if (length == 0) return;
+  const int room = static_cast<int>(size - 1);
+  int written = WideCharToMultiByte(CP_ACP, 0, wide, length, buffer, room, nullptr, nullptr);
+  if (written > 0) return;
   // Too long: convert the longest prefix of whole characters that fits.
   int low = 0, high = length;
   while (low < high) {
@@ -54,9 +60,8 @@ const char* ToNarrow(const wchar_t* wide) {
     else high = mid - 1;
   }
   if (low > 0 && IS_HIGH_SURROGATE(wide[low - 1])) --low;
-  std::memset(narrowBuffer, 0, sizeof narrowBuffer);
-  if (low > 0) WideCharToMultiByte(CP_ACP, 0, wide, low, narrowBuffer, room, nullptr, nullptr);
-  return narrowBuffer;
+  std::memset(buffer, 0, size);
+  if (low > 0) WideCharToMultiByte(CP_ACP, 0, wide, low, buffer, room, nullptr, nullptr);
 }
 
 ErrorCode DupNarrow(Arena& arena, const wchar_t* wide, char** out) {

@@ -17,6 +17,9 @@ const wchar_t* ToWide(const char* text);
 // UTF-16 to the ANSI code page; null gives "<none>". Longer texts are cut to 511 bytes.
 const char* ToNarrow(const wchar_t* wide);
 
+// ToNarrow's conversion into buffer[size] (size - 1 bytes of text), cut to whole characters.
+void NarrowInto(char* buffer, size_t size, const wchar_t* wide);
+
 // ToNarrow's text, copied into the arena as *out. ERR_NONE, or ERR_NO_MEMORY.
 ErrorCode DupNarrow(Arena& arena, const wchar_t* wide, char** out);
 

@@ -6,11 +6,11 @@ namespace {
 IconTally tally;
 }  // namespace
 
-HICON ExtractControlIcon(const char* path) {
+HICON ExtractControlIcon(const wchar_t* path) {
   if (!path) return nullptr;
   HICON largeHandle = nullptr;
   HICON smallHandle = nullptr;
-  int count = static_cast<int>(ExtractIconExA(path, 0, &largeHandle, &smallHandle, 1));
+  int count = static_cast<int>(ExtractIconExW(path, 0, &largeHandle, &smallHandle, 1));
   IconHandle largeIcon(largeHandle);
   IconHandle smallIcon(smallHandle);  // never shown: destroyed here
   if (count <= 0 || !largeIcon) return nullptr;

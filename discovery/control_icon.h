@@ -6,7 +6,7 @@
 
 // The first large icon of the file, or null. The caller owns it; DestroyControlIcon gives it
 // back.
-HICON ExtractControlIcon(const char* path);
+HICON ExtractControlIcon(const wchar_t* path);
 void DestroyControlIcon(HICON icon);
 
 using ControlIcon = UniqueHandle<HICON, DestroyControlIcon>;

@@ -2,6 +2,18 @@
 // Implemented in discovery/server_file.cpp.
 #include <windows.h>
 
-// The path of the class's in-process server, in a static buffer that the next call overwrites
-// (possibly the empty text), or null when the class has no InprocServer32 key.
+// The path of a class's in-process server in two forms, both in static buffers that the next
+// call overwrites. wide is the path as the registry holds it, REG_EXPAND_SZ expanded: the form
+// that opens the file. A value of 260 characters or more, or one whose expansion is as long,
+// gives the empty text (a cut path would name another file). narrow is its conversion into the
+// ANSI code page, "?" for characters outside it, cut to whole characters at 259 bytes (only a
+// multi-byte code page can make it longer): the form shown. Both are null when the class has no
+// InprocServer32 key.
+struct ServerFile {
+  const wchar_t* wide;
+  const char* narrow;
+};
+ServerFile GetServerFileForms(const CLSID* clsid);
+
+// The narrow form alone.
 const char* GetServerFile(const CLSID* clsid);

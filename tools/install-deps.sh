@@ -2,8 +2,8 @@
 # Installs what the build, the tests and the program need on Debian, when it is missing.
 set -eu
 packages="cmake ninja-build make g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
-  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 googletest libwine-dev
-  wine wine64 wine32:i386 xvfb xauth imagemagick"
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 googletest libwine-dev nlohmann-json3-dev libcli11-dev
+  wine wine64 wine32:i386 fonts-wine fonts-liberation xvfb xauth imagemagick"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

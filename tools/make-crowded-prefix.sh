@@ -7,17 +7,12 @@ set -eu
 prefix="$1"
 crowded="$prefix-crowded"
 count=650
-layout=2  # raise when the registered set changes, so that the copy is made anew
-stamp="$crowded/.crowded-controls"
-[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$count.$layout" ] && exit 0
+layout=3  # raise when the registered set changes, so that the copy is made anew
+# The copy is made anew when the demo controls of the prefix have been installed again.
+state="$count.$layout $(cat "$prefix/.demo-controls" 2>/dev/null || true)"
+"$(dirname "$0")/copy-prefix.sh" "$prefix" "$crowded" "$state" || exit 0
 
 export WINEPREFIX="$crowded" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver -k 2>/dev/null || true
-rm -rf "$crowded"
-mkdir -p "$crowded"
-cp -a "$prefix/drive_c" "$prefix/dosdevices" "$prefix/system.reg" "$prefix/user.reg" "$prefix/userdef.reg" "$crowded/"
-[ -f "$prefix/.update-timestamp" ] && cp -a "$prefix/.update-timestamp" "$crowded/"
-
 reg="$crowded/drive_c/crowded-controls.reg"
 {
   printf 'REGEDIT4\r\n\r\n'
@@ -26,6 +21,8 @@ reg="$crowded/drive_c/crowded-controls.reg"
     n=$(printf '%04d' $i)
     printf '[HKEY_CLASSES_ROOT\\CLSID\\{C0C0C0C0-0000-4000-8000-00000000%s}]\r\n@="Crowd Control %s"\r\n\r\n' "$n" "$n"
     printf '[HKEY_CLASSES_ROOT\\CLSID\\{C0C0C0C0-0000-4000-8000-00000000%s}\\Implemented Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}]\r\n\r\n' "$n"
+    # A real library for each, so that a sweep of the crowd loads as many libraries.
+    printf '[HKEY_CLASSES_ROOT\\CLSID\\{C0C0C0C0-0000-4000-8000-00000000%s}\\InprocServer32]\r\n@="C:\\\\windows\\\\system32\\\\stdole2.tlb"\r\n\r\n' "$n"
     i=$((i + 1))
   done
   # One control without a user type name.
@@ -39,4 +36,4 @@ wine regedit /S 'C:\crowded-controls.reg'
 /usr/lib/wine/wine64 regedit /S 'C:\crowded-controls.reg'
 wineserver -w
 rm -f "$reg"
-printf '%s\n' "$count.$layout" > "$stamp"
+printf '%s\n' "$state" > "$crowded/.copied-from"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Creates the project's own Wine prefix (never ~/.wine) when it doesn't exist yet, registers
-# the demo controls of the build in it, and makes the crowded copy that the tests of a full
-# catalogue run in. Each step is skipped when its work is already done.
+# the demo controls of the build in it, and makes the copies that the tests of a full
+# catalogue and of the console program run in. Each step is skipped when its work is done.
 # Usage: make-prefix.sh PREFIX [BUILD_DIR]; BUILD_DIR defaults to the prefix's folder.
 set -eu
 prefix="$1"
@@ -15,3 +15,4 @@ if [ ! -f "$prefix/system.reg" ]; then
 fi
 "$tools/register-demo-controls.sh" "$prefix" "$build"
 "$tools/make-crowded-prefix.sh" "$prefix"
+"$tools/make-scratch-prefix.sh" "$prefix"

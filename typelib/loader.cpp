@@ -53,12 +53,11 @@ ErrorCode ReadType(Arena& arena, TypeEntry* entry, ITypeInfo* typeInfo, const TY
   }
 }
 
-// Loads the library in info.serverFile and reads its summary and its types into info.
-ErrorCode ReadLibrary(LibraryInfo& info) {
+// Loads the library in the file and reads its summary and its types into info.
+ErrorCode ReadLibrary(const wchar_t* path, LibraryInfo& info) {
   Arena& arena = *info.arena;
   TypeLibPtr library;
-  if (FAILED(LoadTypeLibEx(ToWide(info.serverFile), REGKIND_NONE, library.Put())) || !library)
-    return ERR_LOAD_LIBRARY;
+  if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.Put())) || !library) return ERR_LOAD_LIBRARY;
 
   int count = static_cast<int>(library->GetTypeInfoCount());
   if (count < 1) return ERR_NO_TYPES;
@@ -85,18 +84,22 @@ ErrorCode ReadLibrary(LibraryInfo& info) {
 ErrorCode LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info) {
   if (ErrorCode rc = StartModel(info); rc < 0) return rc;
   if (clsid) info.clsid = *clsid;
-  const char* path = GetServerFile(clsid);
-  if (!path) return ERR_NO_SERVER_FILE;
-  info.icon = ExtractControlIcon(path);
-  if (!(info.serverFile = info.arena->CopyText(path))) return ERR_NO_MEMORY;
-  return ReadLibrary(info);
+  ServerFile server = GetServerFileForms(clsid);
+  if (!server.wide) return ERR_NO_SERVER_FILE;
+  info.icon = ExtractControlIcon(server.wide);
+  if (!(info.serverFile = info.arena->CopyText(server.narrow))) return ERR_NO_MEMORY;
+  return ReadLibrary(server.wide, info);
 }
 
-ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info) {
+ErrorCode LoadLibraryFile(const wchar_t* path, LibraryInfo& info) {
   if (ErrorCode rc = StartModel(info); rc < 0) return rc;
-  if (!(info.serverFile = info.arena->CopyText(path ? path : ""))) return ERR_NO_MEMORY;
-  return ReadLibrary(info);
+  if (!path) path = L"";
+  if (DupNarrow(*info.arena, path, &info.serverFile) < 0) return ERR_NO_MEMORY;
+  return ReadLibrary(path, info);
 }
+
+// ToWide's buffer is read by LoadTypeLibEx before anything converts again.
+ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info) { return LoadLibraryFile(ToWide(path), info); }
 
 ErrorCode ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry** head, int count) {
   ListAppender<TypeEntry> entries(arena, head);

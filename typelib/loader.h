@@ -9,7 +9,10 @@
 ErrorCode LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info);
 
 // The same for a file named directly, with no control behind it: clsid stays zero and no icon
-// is taken. Serves tools and tests that read libraries without a registered class.
+// is taken, and serverFile is the path converted into the ANSI code page. Serves tools and
+// tests that read libraries without a registered class; the wide form opens any path, the
+// narrow one only those the ANSI code page can name.
+ErrorCode LoadLibraryFile(const wchar_t* path, LibraryInfo& info);
 ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info);
 
 // Walks the library's type infos into a new entry list whose head goes to *head, one entry per

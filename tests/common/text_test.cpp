@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "common/arena.h"
@@ -23,6 +24,27 @@ TEST(ToNarrow, CutsLongTextsAt511Bytes) {
     std::string narrow = ToNarrow(wide.c_str());
     EXPECT_EQ(narrow.size(), std::min<size_t>(length, 511)) << length;
     EXPECT_EQ(narrow, std::string(narrow.size(), 'a'));
+  }
+}
+
+TEST(NarrowInto, ConvertsIntoTheBufferAndCutsAtItsEnd) {
+  struct Case {
+    const wchar_t* wide;
+    size_t size;
+    const char* expected;
+  } cases[] = {
+      {L"C:\\\u6d4b\u8bd5\\x.dll", 16, "C:\\??\\x.dll"},  // what code page 1252 lacks is "?"
+      {L"C:\\\u6d4b\u8bd5\\x.dll", 8, "C:\\??\\x"},
+      {L"abc", 1, ""},
+      {L"", 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    char buffer[32];
+    std::memset(buffer, 'z', sizeof buffer);
+    NarrowInto(buffer, c.size, c.wide);
+    EXPECT_STREQ(buffer, c.expected);
+    EXPECT_EQ(buffer[c.size], 'z') << "nothing written past the buffer";
   }
 }
 

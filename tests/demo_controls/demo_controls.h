@@ -1,7 +1,8 @@
 #pragma once
 // The demo controls that the project builds and registers in its Wine prefix, for the tests
-// and for trying the program out. Each is a real in-process server DLL in the folder
-// demo_controls of its architecture's build tree.
+// and for trying the program out. Each is a real in-process server DLL, built into the folder
+// demo_controls of its architecture's build tree and installed from there into the prefix
+// (tools/register-demo-controls.sh).
 #include <windows.h>
 
 #include "demo_broken_library.h"
@@ -16,6 +17,10 @@ struct DemoControl {
   bool hasLibrary;
   bool creatable;
 };
+
+// Where the prefix holds the servers of this architecture, the folder they are registered in.
+inline constexpr const wchar_t* kDemoFolder = sizeof(void*) == 8 ? L"C:\\Program Files\\ctrlscope demo\\"
+                                                             : L"C:\\Program Files (x86)\\ctrlscope demo\\";
 
 inline constexpr DemoControl kDemoControls[] = {
     {&CLSID_GalleryControl, L"Demo Gallery Control", "demo_gallery.dll", true, true},

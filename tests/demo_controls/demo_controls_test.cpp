@@ -37,7 +37,6 @@ bool ClassesKeyExists(const std::wstring& path) {
 std::wstring ServerOf(const DemoControl& demo) { return ClassesValue(L"CLSID\\" + Guid(*demo.clsid) + L"\\InprocServer32"); }
 
 TEST(DemoControls, AreRegisteredForThisArchitecture) {
-  const wchar_t* archFolder = sizeof(void*) == 8 ? L"\\x86_64\\demo_controls\\" : L"\\i686\\demo_controls\\";
   for (const DemoControl& demo : kDemoControls) {
     SCOPED_TRACE(demo.dll);
     const std::wstring clsid = L"CLSID\\" + Guid(*demo.clsid);
@@ -47,7 +46,7 @@ TEST(DemoControls, AreRegisteredForThisArchitecture) {
 
     std::wstring server = ServerOf(demo);
     std::wstring file(demo.dll, demo.dll + strlen(demo.dll));
-    EXPECT_NE(server.find(archFolder + file), std::wstring::npos) << "registered as " << server;
+    EXPECT_EQ(server, kDemoFolder + file);
     EXPECT_NE(GetFileAttributesW(server.c_str()), INVALID_FILE_ATTRIBUTES);
 
     ComPtr<ITypeLib> library;

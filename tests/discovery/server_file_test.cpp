@@ -7,6 +7,7 @@
 
 #include "common/scoped.h"
 #include "support/fixtures.h"
+#include "support/foreign_folder.h"
 #include "support/scratch_class.h"
 #include "discovery/control_icon.h"
 
@@ -18,7 +19,15 @@ std::string Expanded(const std::string& text) {
   return buffer;
 }
 
+std::wstring ExpandedW(const std::wstring& text) {
+  wchar_t buffer[4096] = {};
+  ExpandEnvironmentStringsW(text.c_str(), buffer, 4096);
+  return buffer;
+}
+
 std::string Shown(const char* text) { return text ? std::string("\"") + text + "\"" : "null"; }
+
+const std::wstring kChinese = L"\u6d4b\u8bd5";  // 测试, outside code page 1252
 
 }  // namespace
 
@@ -66,6 +75,62 @@ TEST(GetServerFile, ReadsTheDefaultValueOfInprocServer32) {
   EXPECT_EQ(GetServerFile(nullptr), nullptr);
 }
 
+TEST(GetServerFileForms, ReadsThePathAsTheRegistryHoldsIt) {
+  const std::wstring foreign = L"C:\\" + kChinese + L"\\held_gadget.dll";
+  ASSERT_EQ(AnsiText(foreign), "C:\\??\\held_gadget.dll") << "the folder's name must lie outside the code page";
+  const std::wstring inSystem = L"%SystemRoot%\\" + kChinese + L"\\gadget.ocx";
+  auto path = [](size_t letters) { return L"C:\\" + std::wstring(letters, L'\u6d4b') + L".dll"; };
+  auto set = [](const wchar_t* value) { ASSERT_TRUE(SetEnvironmentVariableW(L"CTRLSCOPE_TEST_DIR", value)); };
+  struct Case {
+    const char* what;
+    std::function<void(ScratchClass&)> registration;
+    bool found;  // false: no path at all
+    std::wstring expected;
+  } cases[] = {
+      {"no InprocServer32", [](ScratchClass& c) { c.RegisterWithoutServer(); }, false, L""},
+      {"no default value", [](ScratchClass& c) { c.RegisterServerWithoutValue(); }, true, L""},
+      {"a folder outside the ANSI code page", [&](ScratchClass& c) { c.RegisterServer(foreign); }, true, foreign},
+      {"259 such characters are held whole", [&](ScratchClass& c) { c.RegisterServer(path(252)); }, true, path(252)},
+      {"260 characters", [&](ScratchClass& c) { c.RegisterServer(path(253)); }, true, L""},
+      {"REG_EXPAND_SZ around such a folder", [&](ScratchClass& c) { c.RegisterServer(inSystem, REG_EXPAND_SZ); }, true,
+       ExpandedW(inSystem)},
+      {"REG_EXPAND_SZ of a variable holding such a folder",
+       [&](ScratchClass& c) {
+         set((L"C:\\" + kChinese).c_str());
+         c.RegisterServer(std::wstring(L"%CTRLSCOPE_TEST_DIR%\\gadget.dll"), REG_EXPAND_SZ);
+       },
+       true, L"C:\\" + kChinese + L"\\gadget.dll"},
+      {"an expansion of 259 characters",
+       [&](ScratchClass& c) {
+         set(std::wstring(252, L'\u6d4b').c_str());
+         c.RegisterServer(std::wstring(L"C:\\%CTRLSCOPE_TEST_DIR%.dll"), REG_EXPAND_SZ);
+       },
+       true, path(252)},
+      {"an expansion of 260 characters",
+       [&](ScratchClass& c) {
+         set(std::wstring(253, L'\u6d4b').c_str());
+         c.RegisterServer(std::wstring(L"C:\\%CTRLSCOPE_TEST_DIR%.dll"), REG_EXPAND_SZ);
+       },
+       true, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchClass scratch;
+    c.registration(scratch);
+    ServerFile server = GetServerFileForms(&scratch.Clsid());
+    if (!c.found) {
+      EXPECT_EQ(server.wide, nullptr);
+      EXPECT_EQ(server.narrow, nullptr) << Shown(server.narrow);
+      continue;
+    }
+    ASSERT_NE(server.wide, nullptr);
+    ASSERT_NE(server.narrow, nullptr);
+    EXPECT_EQ(std::wstring(server.wide), c.expected);
+    EXPECT_EQ(std::string(server.narrow), AnsiText(c.expected)) << "the platform's conversion, \"?\" and all";
+  }
+  SetEnvironmentVariableW(L"CTRLSCOPE_TEST_DIR", nullptr);
+}
+
 TEST(GetServerFile, AnExpandedPathNamesNoVariable) {
   ScratchClass scratch;
   scratch.RegisterServer("%SystemRoot%\\System32\\stdole2.tlb", REG_EXPAND_SZ);
@@ -89,16 +154,18 @@ TEST(GetServerFile, TheNextCallOverwritesTheText) {
 }
 
 TEST(ExtractControlIcon, HandsOutTheFirstLargeIconOrNull) {
+  ForeignFolder folder;
   struct Case {
     const char* what;
-    std::string path;
+    std::wstring path;
     bool icon;
   } cases[] = {
-      {"a DLL with an icon", FixturePathA("variables.dll"), true},
-      {"an icon file", FixturePathA("variables.ico"), true},
-      {"a DLL without icons", FixturePathA("typetexts.dll"), false},
-      {"a type library file", FixturePathA("variables.tlb"), false},
-      {"a missing file", FixturePathA("no-such-file.dll"), false},
+      {"a DLL with an icon", FixturePath(L"variables.dll"), true},
+      {"the same in a folder named outside the ANSI code page", folder.Copy(FixturePath(L"variables.dll")), true},
+      {"an icon file", FixturePath(L"variables.ico"), true},
+      {"a DLL without icons", FixturePath(L"typetexts.dll"), false},
+      {"a type library file", FixturePath(L"variables.tlb"), false},
+      {"a missing file", FixturePath(L"no-such-file.dll"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

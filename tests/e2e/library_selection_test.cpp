@@ -69,7 +69,7 @@ using LibrarySelection = DialogTest;
 TEST_F(LibrarySelection, ClickingADemoControlShowsItsLibrary) {
   ShowLibraryOf(GalleryName(), CLSID_GalleryControl);
   std::string server = ServerFileOf(CLSID_GalleryControl);
-  EXPECT_NE(server.find("demo_gallery.dll"), std::string::npos) << server;
+  EXPECT_EQ(server, Narrow(kDemoFolder) + "demo_gallery.dll") << "where the prefix's setup installed it";
 
   EXPECT_EQ(dialog.Caption(), server);
   std::string report = dialog.UpperPane();

@@ -31,7 +31,7 @@ struct GuardCase {
   void (*use)();
 };
 
-// A use of the server file's buffer that doesn't reach the key name's.
+// A use of the server file's buffers that doesn't reach the key name's.
 void UseServerFile() { GetServerFile(nullptr); }
 
 void UseKeyName() {
@@ -74,6 +74,7 @@ const GuardCase kCases[] = {
     {"the type text buffer", TYPE_TEXT_SIZE, 1, UseTypeText},
     {"the array dimension buffer", 64, 1, UseArrayDimension},
     {"the server file buffer", 260, 1, UseServerFile},
+    {"the wide server file buffer", sizeof(wchar_t) * 260, 1, UseServerFile},
     // The server file's buffer is made first.
     {"the registry key name buffer", 260, 2, UseKeyName},
     // Each interface's subkey name is read before its default value.

@@ -708,7 +708,7 @@ TEST(HostileLibraries, ChildRunsCases) {
     if (c.doubles) {
       rc = LoadThroughDoubles(writer.Path(), c.doubles(), model.info);
     } else {
-      control.RegisterServer(Narrow(writer.Path()));
+      control.RegisterServer(writer.Path());
       rc = LoadLibraryInfo(&control.Clsid(), model.info);
     }
     if (rc == ERR_NONE) {

@@ -3,51 +3,67 @@
 #include <gtest/gtest.h>
 
 #include "common/scoped.h"
-#include "common/text.h"
 
 ScratchClass::ScratchClass() {
   EXPECT_EQ(CoCreateGuid(&clsid_), S_OK);
-  CoTaskText text;
-  EXPECT_EQ(StringFromCLSID(clsid_, text.Put()), S_OK);
-  clsidText_ = ToNarrow(text.Get());
+  wchar_t text[40] = {};
+  EXPECT_GT(StringFromGUID2(clsid_, text, 40), 0);
+  clsidText_ = text;
 }
 
 ScratchClass::~ScratchClass() {
   RegKey classes;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_ALL_ACCESS, classes.Put()) == ERROR_SUCCESS)
-    RegDeleteTreeA(classes.Get(), clsidText_.c_str());
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS, classes.Put()) == ERROR_SUCCESS)
+    RegDeleteTreeW(classes.Get(), clsidText_.c_str());
 }
 
-std::string ScratchClass::KeyPath(const char* below) const {
-  std::string path = "CLSID\\" + clsidText_;
-  if (below) path += std::string("\\") + below;
+std::wstring ScratchClass::KeyPath(const wchar_t* below) const {
+  std::wstring path = L"CLSID\\" + clsidText_;
+  if (below) path += std::wstring(L"\\") + below;
   return path;
 }
 
-void ScratchClass::RegisterWithoutServer() {
-  RegKey key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, KeyPath(nullptr).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            key.Put(), nullptr),
-            ERROR_SUCCESS);
+HKEY ScratchClass::CreateKey(const wchar_t* below) const {
+  HKEY key = nullptr;
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_CLASSES_ROOT, KeyPath(below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  return key;
 }
 
-void ScratchClass::RegisterServerWithoutValue() {
-  RegKey key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, KeyPath("InprocServer32").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, key.Put(), nullptr),
-            ERROR_SUCCESS);
-}
+void ScratchClass::RegisterWithoutServer() { RegKey key(CreateKey(nullptr)); }
+
+void ScratchClass::RegisterServerWithoutValue() { RegKey key(CreateKey(L"InprocServer32")); }
 
 void ScratchClass::RegisterServer(const std::string& path, DWORD type) {
   RegisterServerBytes(std::string(path.c_str(), path.size() + 1), type);
 }
 
-void ScratchClass::RegisterServerBytes(const std::string& bytes, DWORD type) {
-  RegKey key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, KeyPath("InprocServer32").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, key.Put(), nullptr),
+void ScratchClass::RegisterServer(const std::wstring& path, DWORD type) {
+  RegKey key(CreateKey(L"InprocServer32"));
+  ASSERT_EQ(RegSetValueExW(key.Get(), L"", 0, type, reinterpret_cast<const BYTE*>(path.c_str()),
+                           static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
+}
+
+void ScratchClass::RegisterServerBytes(const std::string& bytes, DWORD type) {
+  RegKey key(CreateKey(L"InprocServer32"));
   ASSERT_EQ(RegSetValueExA(key.Get(), "", 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                            static_cast<DWORD>(bytes.size())),
+            ERROR_SUCCESS);
+}
+
+void ScratchClass::RegisterAsControl(const std::wstring& name) {
+  RegKey key(CreateKey(nullptr));
+  ASSERT_EQ(RegSetValueExW(key.Get(), L"", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                           static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  RegKey category(CreateKey(L"Implemented Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}"));
+}
+
+void ScratchClass::SetValue(const wchar_t* name, const std::wstring& value, const wchar_t* below) {
+  RegKey key(CreateKey(below));
+  ASSERT_EQ(RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
 }

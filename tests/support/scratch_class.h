@@ -23,11 +23,18 @@ class ScratchClass {
   void RegisterServerWithoutValue();
   // Sets InprocServer32's default value; type is REG_SZ or REG_EXPAND_SZ.
   void RegisterServer(const std::string& path, DWORD type = REG_SZ);
+  void RegisterServer(const std::wstring& path, DWORD type = REG_SZ);
   // Sets the default value to exactly these bytes, terminator or not.
   void RegisterServerBytes(const std::string& bytes, DWORD type = REG_SZ);
+  // Gives the class its name and puts it in the control category, where the catalogue finds it.
+  void RegisterAsControl(const std::wstring& name);
+  // Sets a text value of the class key itself (or of a key below it).
+  void SetValue(const wchar_t* name, const std::wstring& value, const wchar_t* below = nullptr);
 
  private:
-  std::string KeyPath(const char* below) const;
+  std::wstring KeyPath(const wchar_t* below) const;
+  // The key, created if it is missing; fails the test if it can't be.
+  HKEY CreateKey(const wchar_t* below) const;
   CLSID clsid_{};
-  std::string clsidText_;
+  std::wstring clsidText_;
 };

@@ -12,6 +12,7 @@
 #include "discovery/control_icon.h"
 #include "support/faulty_type_info.h"
 #include "support/fixtures.h"
+#include "support/foreign_folder.h"
 #include "support/model_walk.h"
 #include "support/scratch_class.h"
 #include "support/typelib_writer.h"
@@ -205,6 +206,33 @@ TEST_F(LibraryLoader, ExpandsAServerPathWithEnvironmentReferences) {
   EXPECT_STREQ(model_.info.serverFile, expanded);
   EXPECT_STREQ(model_.info.name, "stdole");
   EXPECT_GT(model_.info.typeCount, 0);
+}
+
+TEST_F(LibraryLoader, LoadsAServerInAFolderNamedOutsideTheAnsiCodePage) {
+  ASSERT_EQ(Load(FixturePathA("functions.dll")), 0);
+  const std::string fromFixtures = DescribeModel(model_.info);
+
+  ForeignFolder folder;
+  const std::wstring copy = folder.Copy(FixturePath(L"functions.dll"));
+  ScratchClass control;
+  control.RegisterServer(copy);
+  ASSERT_EQ(LoadLibraryInfo(&control.Clsid(), model_.info), 0);
+  EXPECT_EQ(DescribeModel(model_.info), fromFixtures) << "the same library";
+  EXPECT_NE(model_.info.icon, nullptr) << "the copy's icon";
+  EXPECT_EQ(std::string(model_.info.serverFile), AnsiText(copy)) << "shown in the ANSI code page";
+  EXPECT_NE(std::string(model_.info.serverFile).find("??"), std::string::npos) << model_.info.serverFile;
+}
+
+TEST(LibraryFileLoader, TheWideFormOpensAPathOutsideTheAnsiCodePage) {
+  ForeignFolder folder;
+  const std::wstring copy = folder.Copy(FixturePath(L"variables.dll"));
+  LoadedModel model;
+  ASSERT_EQ(LoadLibraryFile(copy.c_str(), model.info), 0);
+  EXPECT_STREQ(model.info.name, "Variables");
+  EXPECT_EQ(std::string(model.info.serverFile), AnsiText(copy));
+  EXPECT_EQ(model.info.icon, nullptr) << "a file named directly gives no icon";
+  // Its narrow form names a folder that doesn't exist.
+  EXPECT_EQ(LoadLibraryFile(AnsiText(copy).c_str(), model.info), ERR_LOAD_LIBRARY);
 }
 
 TEST(LibraryFileLoader, ALibraryWithoutTypesGivesNoTypes) {

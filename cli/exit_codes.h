@@ -1,0 +1,17 @@
+#pragma once
+// Implemented in cli/exit_codes.cpp.
+#include <string>
+
+#include "cli/output.h"
+
+// The console program's exit codes.
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;  // not found, or the library failed
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SOME_FAILED = 3;  // a check finished, and some controls failed it
+
+// Writes "ctrlscope-cli: message" (UTF-8) as a line on err and returns EXIT_FAILED.
+int Fail(Output& err, const std::string& message);
+
+// The dialog's message for a failed load; for a platform result passed through, its HRESULT too.
+std::string LoadErrorText(int code);

@@ -1,0 +1,137 @@
+// ctrlscope-cli: the catalogue, libraries and reports of ctrlscope as text and JSON.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/crash_report.h"
+#include "cli/exit_codes.h"
+#include "cli/list_command.h"
+#include "cli/output.h"
+#include "cli/probe_command.h"
+#include "cli/show_command.h"
+#include "cli/worker_commands.h"
+#include "ctrlscope_version.h"
+
+namespace {
+
+constexpr char kFooter[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
+(any class with an InprocServer32 key); else the path of an existing file that holds a type
+library (.tlb, .olb, .dll, .ocx, .exe, ...); else the name of a registered control, compared
+as the dialog compares names (ASCII letters in either case).
+
+Exit codes:
+  0  success
+  1  the target was not found, or its library failed to load (the message is on standard error)
+  2  usage error: an unknown command or option, or a missing TARGET
+
+Exit codes of list --check: 0 when every control's library loads, 3 when some control failed.
+
+Examples:
+  ctrlscope-cli show "Demo Gallery Control" --reports
+  ctrlscope-cli show C:\Windows\System32\stdole2.tlb
+  ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json
+  ctrlscope-cli list --check --csv > controls.csv
+  ctrlscope-cli probe "Demo Gallery Control" --timeout 30)";
+
+// The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
+std::vector<std::string> Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+    LocalFree(wide);
+  }
+  if (arguments.empty()) arguments.push_back("ctrlscope-cli");
+  return arguments;
+}
+
+int Run() {
+  CLI::App app("ctrlscope-cli: the registered ActiveX controls and their type libraries, as text and JSON.",
+               "ctrlscope-cli");
+  bool version = false;
+  app.add_flag("--version", version, "print the version and exit");
+  app.footer(kFooter);
+  app.require_subcommand(0, 1);
+
+  ShowOptions show;
+  std::string showTarget;
+  CLI::App* showCommand = app.add_subcommand("show", "Show a type library as the dialog shows it");
+  showCommand->add_option("TARGET", showTarget, "a braced CLSID, a library file or a control's name")->required();
+  showCommand->add_flag("--reports", show.reports, "follow each line by its record's report");
+  showCommand->add_flag("--json", show.json, "write one JSON document instead of text");
+
+  ListOptions list;
+  CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
+  listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 if any fails");
+  auto* listJson = listCommand->add_flag("--json", list.json, "write one JSON document");
+  listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
+
+  ProbeOptions probe;
+  std::string probeTarget;
+  CLI::App* probeCommand = app.add_subcommand("probe", "List the interfaces an instance of a control answers to");
+  probeCommand->add_option("TARGET", probeTarget, "a braced CLSID or a control's name")->required();
+  probeCommand->add_flag("--json", probe.json, "write one JSON document instead of text");
+  probeCommand->add_option("--timeout", probe.timeoutSeconds, "seconds the instance may take (default 10)")
+      ->check(CLI::PositiveNumber);
+
+  // The same program started by itself for work that may crash or stall; not for users.
+  std::vector<std::string> workerArguments;
+  CLI::App* workerCommand = app.add_subcommand("worker", "")->group("");
+  workerCommand->add_option("ARGUMENTS", workerArguments)->expected(-1);
+
+  std::vector<std::string> arguments = Arguments();
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  if (arguments.size() > 1 && arguments[1][0] != '-' &&
+      app.get_subcommands([&](CLI::App* command) { return command->get_name() == arguments[1]; }).empty()) {
+    Fail(StandardError(), "unknown command \"" + arguments[1] + "\"\r\nRun ctrlscope-cli --help for the commands.");
+    return EXIT_USAGE;
+  }
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    Fail(StandardError(), std::string(e.what()) + "\r\nRun ctrlscope-cli --help for the commands and options.");
+    return EXIT_USAGE;
+  }
+
+  if (version) {
+    StandardOutput().Utf8("ctrlscope-cli " CTRLSCOPE_VERSION "\r\n");
+    return EXIT_OK;
+  }
+  if (app.get_subcommands().empty()) {
+    Fail(StandardError(), "a command is required\r\nRun ctrlscope-cli --help for the commands.");
+    return EXIT_USAGE;
+  }
+  if (*showCommand) {
+    show.target = Utf8ToWide(showTarget);
+    return RunShow(show, StandardOutput(), StandardError());
+  }
+  if (*listCommand) return RunList(list, StandardOutput(), StandardError());
+  if (*probeCommand) {
+    probe.target = Utf8ToWide(probeTarget);
+    return RunProbe(probe, StandardOutput(), StandardError());
+  }
+  if (*workerCommand) return RunWorker(workerArguments);
+  return EXIT_USAGE;
+}
+
+}  // namespace
+
+int main() {
+  ReportCrashesAndExit();
+  if (FAILED(CoInitialize(nullptr))) return Fail(StandardError(), "COM could not be started");
+  int code = Run();
+  std::cout.flush();
+  StandardOutput().Flush();
+  CoUninitialize();
+  return code;
+}

@@ -1,0 +1,106 @@
+#include "cli/output.h"
+
+namespace {
+
+constexpr size_t kFlushAt = 64 * 1024;
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+}
+
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::wstring ToWide(UINT codePage, std::string_view text) {
+  if (text.empty()) return {};
+  int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(length > 0 ? length : 0, L'\0');
+  if (length > 0) MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+bool WriteWhole(HANDLE handle, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    DWORD piece = size > 1u << 20 ? 1u << 20 : static_cast<DWORD>(size);
+    if (!WriteFile(handle, data, piece, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool WriteConsoleWhole(HANDLE handle, const std::wstring& text) {
+  const wchar_t* data = text.data();
+  size_t size = text.size();
+  while (size > 0) {
+    DWORD written = 0;
+    DWORD piece = size > 8192 ? 8192 : static_cast<DWORD>(size);
+    if (!WriteConsoleW(handle, data, piece, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string WideToUtf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(length > 0 ? length : 0, '\0');
+  if (length > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
+
+std::string AnsiToUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  return WideToUtf8(ToWide(CP_ACP, text));
+}
+
+Output::Output(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}
+
+Output::~Output() { Flush(); }
+
+void Output::Utf8(std::string_view text) {
+  pending_.append(text);
+  if (pending_.size() >= kFlushAt) Flush();
+}
+
+void Output::Ansi(std::string_view text) {
+  if (IsAscii(text)) Utf8(text);
+  else Utf8(AnsiToUtf8(text));
+}
+
+void Output::AnsiLine(std::string_view text) {
+  Ansi(text);
+  Utf8("\r\n");
+}
+
+bool Output::Flush() {
+  if (!pending_.empty() && !failed_ && handle_ && handle_ != INVALID_HANDLE_VALUE) {
+    bool ok = console_ ? WriteConsoleWhole(handle_, Utf8ToWide(pending_))
+                       : WriteWhole(handle_, pending_.data(), pending_.size());
+    if (!ok) failed_ = true;
+  }
+  pending_.clear();
+  return !failed_;
+}
+
+Output& StandardOutput() {
+  static Output output(GetStdHandle(STD_OUTPUT_HANDLE));
+  return output;
+}
+
+Output& StandardError() {
+  static Output output(GetStdHandle(STD_ERROR_HANDLE));
+  return output;
+}

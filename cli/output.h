@@ -1,0 +1,42 @@
+#pragma once
+// Implemented in cli/output.cpp.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// Where the console program writes. To a file or a pipe the text goes as UTF-8; to a console
+// through WriteConsoleW, so that it shows right whatever the console's code page. Writes are
+// gathered and given to the platform in large pieces; the destructor flushes what is left.
+class Output {
+ public:
+  explicit Output(HANDLE handle);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Text that is UTF-8 already.
+  void Utf8(std::string_view text);
+  // Text in the ANSI code page: the dialog's own texts.
+  void Ansi(std::string_view text);
+  // A line of ANSI text, ended with CR LF.
+  void AnsiLine(std::string_view text);
+
+  // Gives everything gathered to the platform. False once any write has failed.
+  bool Flush();
+
+ private:
+  HANDLE handle_;
+  bool console_;
+  bool failed_ = false;
+  std::string pending_;  // UTF-8
+};
+
+// The console program's standard output and standard error.
+Output& StandardOutput();
+Output& StandardError();
+
+// Conversions between the ANSI code page, UTF-16 and UTF-8.
+std::string AnsiToUtf8(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+std::wstring Utf8ToWide(std::string_view text);

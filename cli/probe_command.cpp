@@ -1,0 +1,63 @@
+#include "cli/probe_command.h"
+
+#include <cmath>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli/json_output.h"
+#include "cli/target.h"
+#include "cli/worker.h"
+#include "common/guid_text.h"
+
+namespace {
+
+struct Answered {
+  std::string name;
+  std::string iid;
+};
+
+}  // namespace
+
+int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
+  std::string error;
+  std::optional<Target> target = ResolveTarget(options.target, error);
+  if (!target) return Fail(err, error);
+  const std::string name = WideToUtf8(options.target);
+  if (target->kind == Target::Kind::File) return Fail(err, name + " is a file, not a class: name a CLSID or a control");
+
+  const std::string clsid = GuidText(target->clsid);
+  const double seconds = std::isfinite(options.timeoutSeconds) && options.timeoutSeconds > 0 ? options.timeoutSeconds : 10;
+  Worker worker;
+  if (!worker.Start({L"probe", Utf8ToWide(clsid)}, static_cast<DWORD>(std::min(seconds, 86400.0) * 1000)))
+    return Fail(err, "the worker process could not be started");
+
+  std::vector<Answered> interfaces;
+  std::string line;
+  for (;;) {
+    switch (worker.Next(line)) {
+      case Worker::Event::Line:
+        if (line == "nocreate") return Fail(err, name + ": no instance of the class can be created");
+        if (line.rfind("iface ", 0) == 0 && line.size() > 45) interfaces.push_back({line.substr(45), line.substr(6, 38)});
+        if (line != "done") continue;
+        break;
+      case Worker::Event::Hung:
+        return Fail(err, name + ": the instance did not answer within the timeout (" + line + ")");
+      case Worker::Event::Crashed:
+        return Fail(err, name + ": " + (line.empty() ? "the worker process crashed" : line.substr(line.find(": ") + 2)));
+      case Worker::Event::Ended:
+        return Fail(err, name + ": the worker process ended before it answered");
+    }
+    break;
+  }
+
+  if (options.json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Answered& answered : interfaces) list.push_back({{"name", answered.name}, {"iid", answered.iid}});
+    nlohmann::json document = {{"schema", 1}, {"clsid", clsid}, {"interfaces", std::move(list)}};
+    WriteJson(document, out);
+  } else {
+    for (const Answered& answered : interfaces) out.Utf8(answered.name + " " + answered.iid + "\r\n");
+  }
+  if (!out.Flush()) return Fail(err, "the output could not be written");
+  return EXIT_OK;
+}

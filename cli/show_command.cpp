@@ -1,0 +1,34 @@
+#include "cli/show_command.h"
+
+#include "cli/crash_report.h"
+#include "cli/library_text.h"
+#include "cli/target.h"
+#include "cli/exit_codes.h"
+#include "typelib/model_lifetime.h"
+
+int RunShow(const ShowOptions& options, Output& out, Output& err) {
+  std::string error;
+  std::optional<Target> target = ResolveTarget(options.target, error);
+  if (!target) return Fail(err, error);
+
+  const std::string name = WideToUtf8(options.target);
+  NoteActivity(("reading the library of " + name).c_str());
+  LibraryInfo info{};
+  ErrorCode rc = LoadTarget(*target, info);
+  NoteActivity(nullptr);
+  if (rc < 0) {
+    DropModel(info);
+    ReleaseDroppedModels(nullptr);
+    return Fail(err, name + ": " + LoadErrorText(rc));
+  }
+
+  if (options.json) {
+    WriteLibraryJson(info, TargetFile(*target), out);
+  } else {
+    WriteLibraryText(info, options.reports, out);
+  }
+  DropModel(info);
+  ReleaseDroppedModels(nullptr);
+  if (!out.Flush()) return Fail(err, "the output could not be written");
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Implemented in cli/target.cpp.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "common/error_codes.h"
+#include "typelib/model.h"
+
+// What a command names: a class (loaded as the dialog loads a control) or a library file.
+struct Target {
+  enum class Kind { Class, File };
+  Kind kind = Kind::Class;
+  CLSID clsid{};
+  std::wstring path;  // for a file
+};
+
+// Takes text as a braced 38-character CLSID; else as the path of an existing file; else as the
+// name of a control of CATID_Control, compared as the dialog sorts names (ASCII letters folded).
+// Null with error set (UTF-8) when nothing, or more than one control, has that name.
+std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error);
+
+// The file the target's library is read from, as the platform names it (UTF-8): the path
+// given, or the class's server as the registry holds it; empty for a class without one.
+std::string TargetFile(const Target& target);
+
+// Loads the target's library into info as the dialog would.
+ErrorCode LoadTarget(const Target& target, LibraryInfo& info);
+
+// True when text is a CLSID in its braced registry form; the identifier goes to *clsid.
+bool ParseBracedClsid(const std::wstring& text, CLSID* clsid);

@@ -1,0 +1,52 @@
+#pragma once
+// Implemented in cli/worker.cpp.
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/scoped.h"
+
+// This program started again by itself ("ctrlscope-cli worker ...") to do what may crash or
+// stall the process that does it: loading a library, creating a control's instance. It answers
+// in lines on one pipe (its standard output and standard error); a watchdog ends it when it
+// writes nothing for the stall bound or holds more memory than any library needs.
+class Worker {
+ public:
+  enum class Event { Line, Ended, Crashed, Hung };
+
+  Worker() = default;
+  ~Worker();
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  bool Start(const std::vector<std::wstring>& arguments, DWORD stallMs);
+
+  // The next line the worker writes (Line), or how it ended before writing one: Ended with
+  // exit code 0, Crashed otherwise (text holds its crash line when it wrote one), Hung when the
+  // watchdog ended it (text says why).
+  Event Next(std::string& text);
+
+ private:
+  void Watch();
+  void Stop();
+
+  KernelHandle process_;
+  KernelHandle output_;
+  std::string pending_;
+  std::string lastWords_;
+  DWORD stallMs_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread watchdog_;
+  ULONGLONG lastProgress_ = 0;
+  bool stopping_ = false;
+  std::string hungBecause_;  // set by the watchdog once it ended the worker
+};
+
+// The most memory a worker may commit before it is taken for a runaway.
+constexpr SIZE_T kWorkerMemoryBound = SIZE_T{1536} * 1024 * 1024;

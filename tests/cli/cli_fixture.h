@@ -1,0 +1,22 @@
+#pragma once
+// What the console program's tests share: the program beside them, run as a script runs it.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/console_run.h"
+
+// Runs ctrlscope-cli with the arguments.
+ConsoleRun Cli(const std::vector<std::wstring>& arguments, DWORD boundMs = 120000);
+
+// A file of the fixtures folder beside the tests.
+std::wstring Fixture(const wchar_t* file);
+
+// A copy of a fixture library with one 32-bit field of its header set to point far past the
+// end (a temporary file, removed by the caller). At offset 64 the platform's loader crashes on
+// it; at offset 252 it asks for ever more memory.
+std::wstring CorruptedLibrary(size_t offset);
+
+// The registry string form of an identifier, braced.
+std::wstring Braced(const GUID& guid);

@@ -1,0 +1,242 @@
+// `ctrlscope-cli list`: every control, with what --check finds, in text, CSV and JSON.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+#include "demo_controls.h"
+#include "support/scratch_class.h"
+
+namespace {
+
+nlohmann::json ListJson(std::vector<std::wstring> arguments, DWORD expectedExit) {
+  arguments.insert(arguments.begin(), L"list");
+  arguments.push_back(L"--json");
+  ConsoleRun run = Cli(arguments);
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, expectedExit) << run.err;
+  EXPECT_EQ(run.err, "");
+  return nlohmann::json::parse(run.out);
+}
+
+std::map<std::string, nlohmann::json> ByClsid(const nlohmann::json& document) {
+  std::map<std::string, nlohmann::json> rows;
+  for (const nlohmann::json& row : document["controls"]) rows[row["clsid"]] = row;
+  return rows;
+}
+
+// RFC 4180 read back: fields split at commas outside quotes, doubled quotes made single.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    std::string& field = records.back().back();
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      records.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+      if (i + 1 < text.size()) records.emplace_back(1);
+    } else {
+      field += c;
+    }
+  }
+  return records;
+}
+
+std::string CsvText(const nlohmann::json& value) {
+  if (value.is_null()) return "";
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+}  // namespace
+
+TEST(ListCommand, DemoControlsWithTheStatusesTheirFaultsGive) {
+  ScratchClass expanded;
+  expanded.RegisterServer(L"%SystemRoot%\\System32\\stdole2.tlb", REG_EXPAND_SZ);
+  expanded.RegisterAsControl(L"Scratch Expanded Control");
+
+  nlohmann::json checked = ListJson({L"--check"}, 3);  // the plain control has no library
+  EXPECT_EQ(checked["schema"], 1);
+  EXPECT_EQ(checked["architecture"], sizeof(void*) == 8 ? "x64" : "x86");
+  std::map<std::string, nlohmann::json> rows = ByClsid(checked);
+  struct Expected {
+    const CLSID* clsid;
+    const char* status;
+    nlohmann::json code, message, types;
+  } expected[] = {
+      {&CLSID_GalleryControl, "ok", nullptr, nullptr, 16},
+      {&CLSID_DemoPlain, "error", -6, "Could not load library", nullptr},
+      {&CLSID_BrokenDemo, "ok", nullptr, nullptr, 2},
+      {&CLSID_QueryRecorder, "ok", nullptr, nullptr, 5},
+  };
+  for (const Expected& e : expected) {
+    const std::string clsid = Utf8(Braced(*e.clsid));
+    SCOPED_TRACE(clsid);
+    ASSERT_EQ(rows.count(clsid), 1u);
+    const nlohmann::json& row = rows[clsid];
+    EXPECT_EQ(row["status"], e.status);
+    EXPECT_EQ(row["code"], e.code);
+    EXPECT_EQ(row["message"], e.message);
+    EXPECT_EQ(row["types"], e.types);
+  }
+  const DemoControl& gallery = kDemoControls[0];
+  const std::string galleryServer = Utf8(std::wstring(kDemoFolder) + L"demo_gallery.dll");
+  EXPECT_EQ(rows[Utf8(Braced(*gallery.clsid))]["server"], galleryServer);
+  EXPECT_EQ(rows[Utf8(Braced(*gallery.clsid))]["serverExpanded"], galleryServer);
+  EXPECT_EQ(rows[Utf8(Braced(*gallery.clsid))]["name"], "Demo Gallery Control");
+  EXPECT_EQ(rows[Utf8(Braced(CLSID_QueryRecorder))]["name"], Utf8(kDemoRecorderName)) << "UTF-8 from the code page";
+
+  const nlohmann::json& scratch = rows[Utf8(Braced(expanded.Clsid()))];
+  wchar_t system[MAX_PATH] = {};
+  ExpandEnvironmentStringsW(L"%SystemRoot%\\System32\\stdole2.tlb", system, MAX_PATH);
+  EXPECT_EQ(scratch["server"], "%SystemRoot%\\System32\\stdole2.tlb");
+  EXPECT_EQ(scratch["serverExpanded"], Utf8(system));
+  EXPECT_EQ(scratch["status"], "ok");
+
+  // Unchecked, the same controls in the same order, and the exit code 0.
+  nlohmann::json unchecked = ListJson({}, 0);
+  ASSERT_EQ(unchecked["controls"].size(), checked["controls"].size());
+  for (size_t i = 0; i < unchecked["controls"].size(); ++i) {
+    const nlohmann::json& row = unchecked["controls"][i];
+    EXPECT_EQ(row["clsid"], checked["controls"][i]["clsid"]);
+    EXPECT_EQ(row["status"], "unchecked");
+    EXPECT_TRUE(row["code"].is_null() && row["message"].is_null() && row["types"].is_null());
+  }
+}
+
+TEST(ListCommand, NameOrderWithTiesByClsid) {
+  ScratchClass twins[3];
+  for (ScratchClass& twin : twins) {
+    twin.RegisterWithoutServer();
+    twin.RegisterAsControl(L"_Scratch Twin");
+  }
+  ScratchClass upper;
+  upper.RegisterWithoutServer();
+  upper.RegisterAsControl(L"_SCRATCH TWIN");  // the same name under the dialog's folding
+  nlohmann::json document = ListJson({}, 0);
+  std::vector<std::string> tied;
+  for (const nlohmann::json& row : document["controls"])
+    if (row["name"] == "_Scratch Twin" || row["name"] == "_SCRATCH TWIN") tied.push_back(row["clsid"]);
+  ASSERT_EQ(tied.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(tied.begin(), tied.end())) << "equal names go by CLSID";
+  // An underscore sorts before every letter: the twins come before the demo gallery.
+  std::vector<std::string> order;
+  for (const nlohmann::json& row : document["controls"]) order.push_back(row["name"]);
+  auto gallery = std::find(order.begin(), order.end(), "Demo Gallery Control");
+  auto twin = std::find(order.begin(), order.end(), "_Scratch Twin");
+  auto broken = std::find(order.begin(), order.end(), "_Broken Demo Control");
+  ASSERT_NE(gallery, order.end());
+  EXPECT_LT(broken, twin);
+  EXPECT_LT(twin, gallery);
+}
+
+TEST(ListCommand, CsvAndTextHoldTheSameRowsAsJson) {
+  ScratchClass awkward;
+  awkward.RegisterServer(L"C:\\odd, \"quoted\" path\\x.dll");
+  awkward.RegisterAsControl(L"Comma, \"Quoted\" Control");
+  nlohmann::json document = ListJson({}, 0);
+  const nlohmann::json& controls = document["controls"];
+
+  ConsoleRun csv = Cli({L"list", L"--csv"});
+  ASSERT_EQ(csv.exitCode, 0u) << csv.err;
+  std::vector<std::vector<std::string>> records = ParseCsv(csv.out);
+  const std::vector<std::string> header = {"clsid", "name", "server", "serverExpanded", "status", "code", "message", "types"};
+  ASSERT_EQ(records.size(), controls.size() + 1);
+  EXPECT_EQ(records[0], header);
+  for (size_t i = 0; i < controls.size(); ++i)
+    for (size_t f = 0; f < header.size(); ++f) EXPECT_EQ(records[i + 1][f], CsvText(controls[i][header[f]])) << i << " " << header[f];
+  EXPECT_NE(csv.out.find("\"Comma, \"\"Quoted\"\" Control\""), std::string::npos) << "quoted where needed";
+
+  ConsoleRun text = Cli({L"list"});
+  ASSERT_EQ(text.exitCode, 0u) << text.err;
+  bool crlf = false;
+  std::vector<std::string> lines = CrLfLines(text.out, &crlf);
+  EXPECT_TRUE(crlf);
+  ASSERT_EQ(lines.size(), controls.size() + 1);
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const std::string clsid = controls[i]["clsid"], name = controls[i]["name"];
+    EXPECT_EQ(lines[i].substr(0, 38), clsid);
+    EXPECT_EQ(lines[i].substr(lines[i].size() - name.size()), name) << "the name comes last";
+  }
+  EXPECT_EQ(lines.back(), std::to_string(controls.size()) + " controls, 0 ok, 0 failed (not checked)");
+}
+
+// A sweep finishes past libraries that crash the platform's loader or make it ask for ever more
+// memory: their rows say so, and every other row is as it would be.
+TEST(ListCommand, CheckSurvivesLibrariesThatCrashOrRunAway) {
+  const std::wstring crashing = CorruptedLibrary(64), runaway = CorruptedLibrary(252);
+  ScratchClass crashers[2], runner;
+  for (ScratchClass& crasher : crashers) {
+    crasher.RegisterServer(crashing);
+    crasher.RegisterAsControl(L"Scratch Crashing Library");
+  }
+  runner.RegisterServer(runaway);
+  runner.RegisterAsControl(L"Scratch Runaway Library");
+
+  // Without the test rig's setting that keeps the platform's debugger away: nothing may wait
+  // for a click.
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
+  nlohmann::json document = ListJson({L"--check"}, 3);
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d");
+
+  std::map<std::string, nlohmann::json> rows = ByClsid(document);
+  for (ScratchClass& crasher : crashers) {
+    const nlohmann::json& row = rows[Utf8(Braced(crasher.Clsid()))];
+    EXPECT_EQ(row["status"], "crashed") << row.dump();
+    EXPECT_NE(row["message"].get<std::string>().find("exception 0x"), std::string::npos) << row.dump();
+    EXPECT_TRUE(row["code"].is_null());
+  }
+  const std::string runStatus = rows[Utf8(Braced(runner.Clsid()))]["status"];
+  EXPECT_TRUE(runStatus == "hung" || runStatus == "crashed") << runStatus;
+  EXPECT_EQ(rows[Utf8(Braced(CLSID_GalleryControl))]["status"], "ok");
+  EXPECT_EQ(rows[Utf8(Braced(CLSID_GalleryControl))]["types"], 16);
+  EXPECT_EQ(rows[Utf8(Braced(CLSID_DemoPlain))]["code"], -6);
+  EXPECT_EQ(document["controls"].size(), ListJson({}, 0)["controls"].size()) << "no row is lost";
+  DeleteFileW(crashing.c_str());
+  DeleteFileW(runaway.c_str());
+}
+
+// In the crowded copy of the prefix: every one of its controls, far past the dialog's 600.
+TEST(CrowdedList, ListsEveryControl) {
+  DWORD crowd = 0, size = sizeof crowd;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\ctrlscope-tests", "CrowdedControls", RRF_RT_REG_DWORD, nullptr, &crowd,
+                   &size) != ERROR_SUCCESS)
+    GTEST_SKIP() << "runs in the crowded prefix only";
+  nlohmann::json document = ListJson({L"--check"}, 3);
+  const nlohmann::json& controls = document["controls"];
+  EXPECT_GE(controls.size(), crowd + 1 + std::size(kDemoControls));
+  size_t crowdRows = 0, unnamed = 0;
+  std::set<int> typeCounts;
+  for (const nlohmann::json& row : controls) {
+    const std::string clsid = row["clsid"];
+    if (clsid.rfind("{C0C0C0C0-", 0) != 0) continue;
+    ++crowdRows;
+    if (row["name"] != "<none>") {
+      // Each of the crowd is served by the same library.
+      EXPECT_EQ(row["status"], "ok") << clsid;
+      typeCounts.insert(row["types"].get<int>());
+      continue;
+    }
+    // The one without a name has no server either: the dialog's message for it.
+    ++unnamed;
+    EXPECT_EQ(row["code"], -5) << clsid;
+    EXPECT_EQ(row["message"], "Could not retrieve control's filename [No InprocServer32?]") << clsid;
+  }
+  EXPECT_EQ(crowdRows, crowd + 1);
+  EXPECT_EQ(unnamed, 1u);
+  EXPECT_EQ(typeCounts.size(), 1u);
+}

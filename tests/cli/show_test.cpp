@@ -1,0 +1,157 @@
+// `ctrlscope-cli show`: what a script can rely on, exit codes and messages first.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+#include "ctrlscope_version.h"
+#include "demo_controls.h"
+#include "support/fixtures.h"
+#include "support/foreign_folder.h"
+#include "support/scratch_class.h"
+#include "support/typelib_writer.h"
+
+namespace {
+
+std::wstring TextFile() {
+  std::wstring path = TempFilePath(L"no-library", L".txt");
+  std::ofstream(std::filesystem::path(path), std::ios::binary) << "no type library here\r\n";
+  return path;
+}
+
+}  // namespace
+
+TEST(ShowCommand, ExitCodesAndMessages) {
+  ScratchClass serverless, twinA, twinB;
+  serverless.RegisterWithoutServer();
+  twinA.RegisterServer(Fixture(L"variables.dll"));
+  twinA.RegisterAsControl(L"Twin Scratch Control");
+  twinB.RegisterServer(Fixture(L"functions.dll"));
+  twinB.RegisterAsControl(L"TWIN scratch CONTROL");
+  const std::wstring crashing = CorruptedLibrary(64), text = TextFile();
+
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> arguments;
+    DWORD exitCode;
+    std::vector<std::string> said;  // each on standard error
+  } cases[] = {
+      {"unknown command", {L"shoe", L"x"}, 2, {"unknown command \"shoe\""}},
+      {"unknown option", {L"show", Fixture(L"variables.dll"), L"--bogus"}, 2, {"--bogus"}},
+      {"missing target", {L"show"}, 2, {"TARGET is required"}},
+      {"no command", {}, 2, {"a command is required"}},
+      {"unknown name", {L"show", L"No Such Control"}, 1, {"no control, class or file is named \"No Such Control\""}},
+      {"shared name", {L"show", L"twin scratch control"}, 1,
+       {"is the name of 2 controls", Utf8(Braced(twinA.Clsid())), Utf8(Braced(twinB.Clsid()))}},
+      {"file without a library", {L"show", text}, 1, {"Could not load library"}},
+      {"file that doesn't exist", {L"show", L"C:\\nowhere\\none.tlb"}, 1, {"no control, class or file is named"}},
+      {"class without a server key", {L"show", Braced(serverless.Clsid())}, 1,
+       {"Could not retrieve control's filename [No InprocServer32?]"}},
+      {"a library that crashes the loader", {L"show", crashing}, 1, {"crashed while reading the library of"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleRun run = Cli(c.arguments);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, "") << "a failure writes nothing to standard output";
+    for (const std::string& part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+  }
+  DeleteFileW(crashing.c_str());
+  DeleteFileW(text.c_str());
+}
+
+TEST(ShowCommand, TargetsAreAClassAFileOrAName) {
+  ScratchClass named;
+  named.RegisterServer(Fixture(L"variables.dll"));
+  named.RegisterAsControl(L"Scratch Variables Control");
+  const std::vector<std::wstring> targets = {Braced(named.Clsid()), Fixture(L"variables.dll"),
+                                             L"scratch VARIABLES control", Fixture(L"variables.tlb")};
+  std::vector<std::string> trees;
+  for (const std::wstring& target : targets) {
+    SCOPED_TRACE(Utf8(target));
+    ConsoleRun run = Cli({L"show", target});
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.err, "");
+    bool crlf = false;
+    std::vector<std::string> lines = CrLfLines(run.out, &crlf);
+    EXPECT_TRUE(crlf) << "every line ends with CR LF";
+    ASSERT_GT(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "TYPELIBARAY Variables");
+    EXPECT_EQ(lines[9], "") << "the report, then an empty line";
+    EXPECT_EQ(lines[10], "Interface IThing") << "the first line of the tree";
+    trees.emplace_back(run.out.substr(run.out.find("\r\n\r\n")));
+  }
+  // A class reads its server as the dialog does: the CLSID line is the class's, the File line
+  // its server. The tree is the same whichever way the library was named.
+  for (const std::string& tree : trees) EXPECT_EQ(tree, trees[0]);
+}
+
+TEST(ShowCommand, ReportsFollowTheirLinesIndented) {
+  ConsoleRun run = Cli({L"show", Fixture(L"functions.dll"), L"--reports"});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  std::vector<std::string> lines = CrLfLines(run.out);
+  // A method at level 3 carries the function report, each line after its six blanks and "| ".
+  auto ping = std::find(lines.begin(), lines.end(), "    Ping");
+  ASSERT_NE(ping, lines.end());
+  ASSERT_LT(ping + 10, lines.end());
+  EXPECT_EQ(ping[1], "    | Name -> Ping");
+  EXPECT_EQ(ping[2], "    | DocString -> <none>");
+  EXPECT_EQ(ping[10].rfind("    | HRESULT Ping( ", 0), 0u) << ping[10];
+  // A line without a record ("Methods") has no report after it.
+  auto methods = std::find(lines.begin(), lines.end(), "  Methods");
+  ASSERT_NE(methods, lines.end());
+  EXPECT_EQ(methods[1], "    Ping");
+}
+
+TEST(ShowCommand, JsonParsesBackWithUtf8Names) {
+  TypeLibWriter writer(L"Umlaute");
+  ComPtr<ICreateTypeInfo> colors = writer.AddType(L"\u00C4pfel", TKIND_ENUM);
+  VARIANT value{};
+  value.vt = VT_I4;
+  value.lVal = 7;
+  TypeLibWriter::AddConstant(colors.Get(), 0, L"Gr\u00F6\u00DFe", value);
+  ASSERT_TRUE(writer.SaveAndLoad());
+
+  ConsoleRun run = Cli({L"show", writer.Path(), L"--json"});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  nlohmann::json document = nlohmann::json::parse(run.out);  // throws on anything but JSON
+  EXPECT_EQ(document["schema"], 1);
+  EXPECT_EQ(document["file"], Utf8(writer.Path()));
+  EXPECT_EQ(document["report"].get<std::string>().rfind("TYPELIBARAY Umlaute\r\n", 0), 0u);
+  ASSERT_EQ(document["tree"].size(), 1u);
+  const nlohmann::json& type = document["tree"][0];
+  EXPECT_EQ(type["text"], "typedef Enum \u00C4pfel");
+  EXPECT_EQ(type["report"].get<std::string>().rfind("Enum -> \u00C4pfel\r\n", 0), 0u);
+  ASSERT_EQ(type["children"].size(), 1u);
+  EXPECT_EQ(type["children"][0]["text"], "Gr\u00F6\u00DFe = 7");
+  EXPECT_FALSE(type["children"][0].contains("report")) << "a member line carries no record";
+  EXPECT_TRUE(type["children"][0]["children"].empty());
+  EXPECT_EQ(nlohmann::json::parse(document.dump()), document);
+}
+
+TEST(ShowCommand, OpensAFileInAFolderOutsideTheCodePage) {
+  ForeignFolder folder;
+  std::wstring copy = folder.Copy(Fixture(L"variables.tlb"));
+  ConsoleRun run = Cli({L"show", copy, L"--json"});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  nlohmann::json document = nlohmann::json::parse(run.out);
+  EXPECT_EQ(document["file"], Utf8(copy));
+}
+
+TEST(ShowCommand, HelpAndVersion) {
+  ConsoleRun help = Cli({L"--help"});
+  EXPECT_EQ(help.exitCode, 0u);
+  for (const char* part : {"show", "TARGET", "Exit codes", "Examples"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  ConsoleRun version = Cli({L"--version"});
+  EXPECT_EQ(version.exitCode, 0u);
+  EXPECT_EQ(version.out, "ctrlscope-cli " CTRLSCOPE_VERSION "\r\n");
+}

@@ -1,0 +1,90 @@
+#include "support/console_run.h"
+
+#include "common/command_line.h"
+#include "common/scoped.h"
+#include "support/fixtures.h"
+
+namespace {
+
+KernelHandle InheritableFile(const std::wstring& path) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return KernelHandle(NullIfInvalid(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr)));
+}
+
+std::string ReadWhole(HANDLE file) {
+  std::string text;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  return text;
+}
+
+}  // namespace
+
+ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs) {
+  ConsoleRun run;
+  std::wstring outPath = TempFilePath(L"console-out", L".txt"), errPath = TempFilePath(L"console-err", L".txt");
+  {
+    KernelHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
+    if (!out || !err) return run;
+    std::wstring commandLine = QuoteArgument(exe);
+    for (const std::wstring& argument : arguments) commandLine += L" " + QuoteArgument(argument);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out.Get();
+    startup.hStdError = err.Get();
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+      return run;
+    KernelHandle processHandle(process.hProcess), thread(process.hThread);
+    run.finished = WaitForSingleObject(process.hProcess, boundMs) == WAIT_OBJECT_0;
+    if (!run.finished) {
+      TerminateProcess(process.hProcess, 255);
+      WaitForSingleObject(process.hProcess, 30000);
+    }
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    run.out = ReadWhole(out.Get());
+    run.err = ReadWhole(err.Get());
+  }
+  DeleteFileW(outPath.c_str());
+  DeleteFileW(errPath.c_str());
+  return run;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(length, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring text(length, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), length);
+  return text;
+}
+
+std::vector<std::string> CrLfLines(const std::string& text, bool* allCrLf) {
+  std::vector<std::string> lines;
+  if (allCrLf) *allCrLf = true;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      if (allCrLf) *allCrLf = false;
+      lines.push_back(text.substr(start));
+      break;
+    }
+    bool crlf = end > start && text[end - 1] == '\r';
+    if (!crlf && allCrLf) *allCrLf = false;
+    lines.push_back(text.substr(start, end - start - (crlf ? 1 : 0)));
+    start = end + 1;
+  }
+  return lines;
+}

@@ -1,0 +1,142 @@
+// An in-process server for the console program's tests, registered by each test under a class
+// of its own (never by the prefix): what an instance does is read from the class's registry key,
+// value "TestBehaviour":
+//   "stall"               CreateInstance never returns
+//   "crash"               CreateInstance writes through a null pointer
+//   "safety S1 E1 S2 E2"  the instance answers IObjectSafety with these supported and enabled
+//                         options (hexadecimal) for IDispatch and for IPersistPropertyBag
+//   anything else         a plain instance that answers IUnknown alone
+#include <windows.h>
+#include <objsafe.h>
+#include <ocidl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+LONG liveObjects;
+
+struct Behaviour {
+  enum Kind { Plain, Stall, Crash, Safety } kind = Plain;
+  DWORD supported[2] = {};
+  DWORD enabled[2] = {};
+};
+
+Behaviour ReadBehaviour(REFCLSID clsid) {
+  Behaviour behaviour;
+  wchar_t key[80] = L"CLSID\\";
+  StringFromGUID2(clsid, key + 6, 40);
+  char text[128] = {};
+  DWORD size = sizeof text - 1;
+  char narrowKey[80] = {};
+  WideCharToMultiByte(CP_ACP, 0, key, -1, narrowKey, sizeof narrowKey, nullptr, nullptr);
+  if (RegGetValueA(HKEY_CLASSES_ROOT, narrowKey, "TestBehaviour", RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+    return behaviour;
+  if (std::strcmp(text, "stall") == 0) behaviour.kind = Behaviour::Stall;
+  if (std::strcmp(text, "crash") == 0) behaviour.kind = Behaviour::Crash;
+  unsigned long s0, e0, s1, e1;
+  if (std::sscanf(text, "safety %lx %lx %lx %lx", &s0, &e0, &s1, &e1) == 4) {
+    behaviour.kind = Behaviour::Safety;
+    behaviour.supported[0] = s0;
+    behaviour.enabled[0] = e0;
+    behaviour.supported[1] = s1;
+    behaviour.enabled[1] = e1;
+  }
+  return behaviour;
+}
+
+class Instance final : public IObjectSafety {
+ public:
+  explicit Instance(const Behaviour& behaviour) : behaviour_(behaviour) { InterlockedIncrement(&liveObjects); }
+  ~Instance() { InterlockedDecrement(&liveObjects); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || (behaviour_.kind == Behaviour::Safety && IsEqualIID(iid, IID_IObjectSafety))) {
+      *object = static_cast<IObjectSafety*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override {
+    if (!supported || !enabled) return E_POINTER;
+    int which = IsEqualIID(iid, IID_IDispatch) ? 0 : IsEqualIID(iid, IID_IPersistPropertyBag) ? 1 : -1;
+    if (which < 0) return E_NOINTERFACE;
+    *supported = behaviour_.supported[which];
+    *enabled = behaviour_.enabled[which];
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetInterfaceSafetyOptions(REFIID, DWORD, DWORD) override { return E_FAIL; }
+
+ private:
+  Behaviour behaviour_;
+  LONG refs_ = 1;
+};
+
+class Factory final : public IClassFactory {
+ public:
+  explicit Factory(const Behaviour& behaviour) : behaviour_(behaviour) { InterlockedIncrement(&liveObjects); }
+  ~Factory() { InterlockedDecrement(&liveObjects); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+      *object = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (behaviour_.kind == Behaviour::Stall) Sleep(INFINITE);
+    if (behaviour_.kind == Behaviour::Crash) *static_cast<volatile int*>(nullptr) = 1;
+    auto* instance = new (std::nothrow) Instance(behaviour_);
+    if (!instance) return E_OUTOFMEMORY;
+    HRESULT hr = instance->QueryInterface(iid, object);
+    instance->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    if (lock) InterlockedIncrement(&liveObjects);
+    else InterlockedDecrement(&liveObjects);
+    return S_OK;
+  }
+
+ private:
+  Behaviour behaviour_;
+  LONG refs_ = 1;
+};
+
+}  // namespace
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  auto* factory = new (std::nothrow) Factory(ReadBehaviour(clsid));
+  if (!factory) return E_OUTOFMEMORY;
+  HRESULT hr = factory->QueryInterface(iid, object);
+  factory->Release();
+  return hr;
+}
+
+STDAPI DllCanUnloadNow() { return liveObjects == 0 ? S_OK : S_FALSE; }

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Makes PREFIX-scratch, a copy of the project's prefix for the tests that register controls,
+# libraries and kill bits of their own and read the whole catalogue (tools/wine-run-scratch.in).
+# Usage: make-scratch-prefix.sh PREFIX
+set -eu
+prefix="$1"
+state="1 $(cat "$prefix/.demo-controls" 2>/dev/null || true)"
+"$(dirname "$0")/copy-prefix.sh" "$prefix" "$prefix-scratch" "$state" || exit 0
+printf '%s\n' "$state" > "$prefix-scratch/.copied-from"
