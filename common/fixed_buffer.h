@@ -63,3 +63,6 @@ class FixedBuffer {
   T elements_[N] = {};
 #endif
 };
+
+static_assert(sizeof(FixedBuffer<char, 60>) == 60 && sizeof(FixedBuffer<wchar_t, 512>) == 1024,
+              "a buffer is as large in one build as in the other");

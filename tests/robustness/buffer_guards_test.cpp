@@ -68,9 +68,21 @@ const GuardCase kCases[] = {
        LineRecorder sink;
        AddLine(sink, 1, nullptr, "x");
      }},
-    {"the report buffer", REPORT_SIZE, 1, [] { HandModel model; EnumReport(*model.VarList(TAG_ENUM, "E")); }},
-    {"the prototype buffer", 1024, 1, [] { HandModel model; FunctionReport(*model.Function("F")); }},
-    {"the property type buffer", 60, 1, [] { HandModel model; PropertyReport(*model.Property("P")); }},
+    {"the report buffer", REPORT_SIZE, 1,
+     [] {
+       HandModel model;
+       EnumReport(*model.VarList(TAG_ENUM, "E"));
+     }},
+    {"the prototype buffer", 1024, 1,
+     [] {
+       HandModel model;
+       FunctionReport(*model.Function("F"));
+     }},
+    {"the property type buffer", 60, 1,
+     [] {
+       HandModel model;
+       PropertyReport(*model.Property("P"));
+     }},
     {"the type text buffer", TYPE_TEXT_SIZE, 1, UseTypeText},
     {"the array dimension buffer", 64, 1, UseArrayDimension},
     {"the server file buffer", 260, 1, UseServerFile},
@@ -111,7 +123,8 @@ TEST(BufferGuards, AWriteOneBytePastAnyBufferFaults) {
     const GuardCase& c = kCases[i];
     ChildRun run = RunChildTest("BufferGuards.ChildWritesPastABuffer", std::to_string(i));
     EXPECT_NE(run.output.find(std::string("writing one byte past ") + c.buffer), std::string::npos)
-        << c.buffer << ": the use made no such buffer\n" << run.output;
+        << c.buffer << ": the use made no such buffer\n"
+        << run.output;
     EXPECT_EQ(run.exitCode, kAccessViolationExit) << c.buffer << "\n" << run.output;
   }
 }

@@ -136,8 +136,11 @@ TEST(CorruptedLibraries, ChildRunsCases) {
     // Whatever the program shows, it composes within its buffers: a write past one faults.
     int rc = LoadLibraryInfo(&control.Clsid(), info);
     EXPECT_LE(rc, 0) << "case " << i;
-    if (rc == 0) ShowWholeLibrary(info, window);
-    else EmptyLibraryTree(window.dialog);
+    if (rc == 0) {
+      ShowWholeLibrary(info, window);
+    } else {
+      EmptyLibraryTree(window.dialog);
+    }
     ReportPhase(i, "done", std::to_string(rc));
   });
   DropModel(info);

@@ -50,6 +50,7 @@ std::wstring Sized(const std::wstring& stem, size_t length) {
   return text;
 }
 
+// The names here are plain ASCII.
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 // Type descriptions that point at one another, kept alive together.
@@ -133,20 +134,10 @@ void SetDoc(ICreateTypeInfo* type, const std::wstring& doc) {
   EXPECT_EQ(type->SetDocString(const_cast<LPOLESTR>(doc.c_str())), S_OK);
 }
 
-// Makes the platform's IDispatch the type's first implemented type, as a dispinterface's is.
-void ImplementIDispatch(ICreateTypeInfo* type) {
-  TypeLibPtr stdole;
-  ASSERT_EQ(LoadTypeLib(L"stdole2.tlb", stdole.Put()), S_OK);
-  TypeInfoPtr dispatch;
-  ASSERT_EQ(stdole->GetTypeInfoOfGuid(IID_IDispatch, dispatch.Put()), S_OK);
-  HREFTYPE ref = 0;
-  ASSERT_EQ(type->AddRefTypeInfo(dispatch.Get(), &ref), S_OK);
-  ASSERT_EQ(type->AddImplType(0, ref), S_OK);
-}
-
 // One type of each kind, every name of length characters (each begins with its own stem),
 // using a structure T by value, by pointer, in arrays and through aliases.
-void WriteEveryKind(TypeLibWriter& writer, size_t length, Descs& descs) {
+void WriteEveryKind(TypeLibWriter& writer, size_t length) {
+  Descs descs;
   auto name = [length](const std::wstring& stem) { return Sized(stem, length); };
   writer.Library()->SetName(const_cast<LPOLESTR>(name(L"Library").c_str()));
   writer.Library()->SetHelpFileName(const_cast<LPOLESTR>(name(L"help").c_str()));
@@ -172,7 +163,8 @@ void WriteEveryKind(TypeLibWriter& writer, size_t length, Descs& descs) {
   }
   auto union_ = writer.AddType(name(L"Union").c_str(), TKIND_UNION);
   TypeLibWriter::AddField(union_.Get(), 0, name(L"asLong").c_str(), Descs::Plain(VT_I4));
-  TypeLibWriter::AddField(union_.Get(), 1, name(L"asT").c_str(), Descs::User(TypeLibWriter::RefTo(union_.Get(), t.Get())));
+  TypeLibWriter::AddField(union_.Get(), 1, name(L"asT").c_str(),
+                          Descs::User(TypeLibWriter::RefTo(union_.Get(), t.Get())));
 
   // (A reference belongs to the type that refers: each type names T through its own.)
   auto alias = writer.AddType(name(L"Alias").c_str(), TKIND_ALIAS);
@@ -199,10 +191,10 @@ void WriteEveryKind(TypeLibWriter& writer, size_t length, Descs& descs) {
   // (The platform reads a dispinterface that doesn't implement IDispatch with IDispatch's
   // functions counted but not there.)
   auto dispatch = writer.AddType(name(L"DMethods").c_str(), TKIND_DISPATCH);
-  ImplementIDispatch(dispatch.Get());
+  TypeLibWriter::ImplementIDispatch(dispatch.Get());
   methods(dispatch.Get(), FUNC_DISPATCH);
   auto properties = writer.AddType(name(L"DProperties").c_str(), TKIND_DISPATCH);
-  ImplementIDispatch(properties.Get());
+  TypeLibWriter::ImplementIDispatch(properties.Get());
   const TYPEDESC propertyTypes[] = {Descs::Plain(VT_I4), Descs::User(TypeLibWriter::RefTo(properties.Get(), t.Get()))};
   for (UINT i = 0; i < std::size(propertyTypes); ++i) {
     VARDESC var{};
@@ -222,8 +214,8 @@ void WriteEveryKind(TypeLibWriter& writer, size_t length, Descs& descs) {
 // The lengths of the names of the library and of every record of the model but the functions
 // of the platform's own IDispatch, which a dispinterface may show.
 std::vector<size_t> NameLengths(const LibraryInfo& info) {
-  static const std::string platformNames[] = {"QueryInterface", "AddRef", "Release", "GetTypeInfoCount",
-                                              "GetTypeInfo", "GetIDsOfNames", "Invoke"};
+  static const std::string platformNames[] = {"QueryInterface", "AddRef",        "Release", "GetTypeInfoCount",
+                                              "GetTypeInfo",    "GetIDsOfNames", "Invoke"};
   std::vector<size_t> lengths{std::strlen(info.name)};
   ForEachRecord(info, [&](const DocHeader* record) {
     if (std::find(std::begin(platformNames), std::end(platformNames), record->name) == std::end(platformNames))
@@ -273,25 +265,23 @@ std::function<TypeLibFaults()> Everywhere(TypeInfoFaults faults) {
 void AddEveryKindCases(std::vector<HostileCase>& cases) {
   // Names as long as the platform's writer keeps them, and just past that.
   for (size_t length : {kNameLimit - 1, kNameLimit, kNameLimit + 1}) {
-    auto descs = std::make_shared<Descs>();
     std::function<void(const LibraryInfo&, const ShownLibrary&)> namesKept = [=](const LibraryInfo& info,
-                                                                                  const ShownLibrary&) {
+                                                                                 const ShownLibrary&) {
       for (size_t shown : NameLengths(info)) EXPECT_EQ(shown, length);
     };
     cases.push_back({"every name " + std::to_string(length) + " characters long",
-                     [=](TypeLibWriter& w) { WriteEveryKind(w, length, *descs); }, nullptr,
+                     [=](TypeLibWriter& w) { WriteEveryKind(w, length); }, nullptr,
                      length <= kNameLimit ? namesKept : nullptr, length > kNameLimit});
   }
   // Every name, documentation string and help file at and past the end of each buffer a name
   // reaches: the property type's, the type text's, the line's (after "Interface "), the wide
   // and narrow conversions', the prototype's and the report's.
-  for (size_t length : {59, 60, 61, 299, 300, 301, 501, 502, 503, 510, 511, 512, 513, 1023, 1024, 1025, 2047, 2048,
-                        2049, 70000}) {
-    auto descs = std::make_shared<Descs>();
+  for (size_t length :
+       {59, 60, 61, 299, 300, 301, 501, 502, 503, 510, 511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 70000}) {
     TypeInfoFaults faults;
     faults.text = [length](const wchar_t* real) { return Sized(real ? real : L"", length); };
     cases.push_back({"every text " + std::to_string(length) + " characters long",
-                     [=](TypeLibWriter& w) { WriteEveryKind(w, 8, *descs); }, Everywhere(faults),
+                     [](TypeLibWriter& w) { WriteEveryKind(w, 8); }, Everywhere(faults),
                      [=](const LibraryInfo& info, const ShownLibrary& shown) {
                        // Every name but the library's, which the doubles don't give.
                        const size_t kept = std::min<size_t>(length, TEXT_BUFFER_SIZE - 1);
@@ -389,19 +379,19 @@ void AddTypeTextCases(std::vector<HostileCase>& cases) {
   // a plain element and after the longest name the writer keeps.
   for (bool named : {false, true}) {
     for (size_t length : {TYPE_TEXT_SIZE - 2, TYPE_TEXT_SIZE - 1, TYPE_TEXT_SIZE, TYPE_TEXT_SIZE + 1}) {
-      auto descs = std::make_shared<Descs>();
       std::wstring elementName = Sized(L"Element", 200);
       std::string element = named ? Narrow(elementName) : "long ", bounds;
       std::vector<SAFEARRAYBOUND> dims = BoundsOfLength(element.size(), length, &bounds);
       cases.push_back({std::string("an array of ") + (named ? "a named type" : "long") + " whose text is " +
                            std::to_string(length) + " characters long",
                        [=](TypeLibWriter& w) {
+                         Descs descs;
                          auto user = w.AddType(elementName.c_str(), TKIND_RECORD);
                          TypeLibWriter::AddField(user.Get(), 0, L"value", Descs::Plain(VT_I4));
                          auto holder = w.AddType(L"Holder", TKIND_RECORD);
                          TYPEDESC elementDesc =
                              named ? Descs::User(TypeLibWriter::RefTo(holder.Get(), user.Get())) : Descs::Plain(VT_I4);
-                         TypeLibWriter::AddField(holder.Get(), 0, L"array", descs->Array(elementDesc, dims));
+                         TypeLibWriter::AddField(holder.Get(), 0, L"array", descs.Array(elementDesc, dims));
                        },
                        nullptr,
                        [=](const LibraryInfo& info, const ShownLibrary&) {
@@ -411,20 +401,21 @@ void AddTypeTextCases(std::vector<HostileCase>& cases) {
     }
   }
   // Many dimensions, the widest bounds, and arrays of arrays around the depth the type texts follow.
-  cases.push_back({"an array of a thousand dimensions and one of the widest bounds",
-                   [](TypeLibWriter& w) {
-                     Descs descs;
-                     auto holder = w.AddType(L"Holder", TKIND_RECORD);
-                     TypeLibWriter::AddField(holder.Get(), 0, L"many",
-                                             descs.Array(Descs::Plain(VT_I4), std::vector<SAFEARRAYBOUND>(1000, {1, 0})));
-                     TypeLibWriter::AddField(holder.Get(), 1, L"widest",
-                                             descs.Array(Descs::Plain(VT_I4), {{ULONG_MAX, INT_MIN}, {ULONG_MAX, INT_MAX}}));
-                   },
-                   nullptr,
-                   [](const LibraryInfo& info, const ShownLibrary&) {
-                     EXPECT_EQ(FieldType(info, "Holder", 0).size(), TYPE_TEXT_SIZE - 1);
-                     EXPECT_EQ(FieldType(info, "Holder", 1), "long [-2147483648 ...2147483646 ][2147483647 ...2147483645 ]");
-                   }});
+  cases.push_back(
+      {"an array of a thousand dimensions and one of the widest bounds",
+       [](TypeLibWriter& w) {
+         Descs descs;
+         auto holder = w.AddType(L"Holder", TKIND_RECORD);
+         TypeLibWriter::AddField(holder.Get(), 0, L"many",
+                                 descs.Array(Descs::Plain(VT_I4), std::vector<SAFEARRAYBOUND>(1000, {1, 0})));
+         TypeLibWriter::AddField(holder.Get(), 1, L"widest",
+                                 descs.Array(Descs::Plain(VT_I4), {{ULONG_MAX, INT_MIN}, {ULONG_MAX, INT_MAX}}));
+       },
+       nullptr,
+       [](const LibraryInfo& info, const ShownLibrary&) {
+         EXPECT_EQ(FieldType(info, "Holder", 0).size(), TYPE_TEXT_SIZE - 1);
+         EXPECT_EQ(FieldType(info, "Holder", 1), "long [-2147483648 ...2147483646 ][2147483647 ...2147483645 ]");
+       }});
   // (The platform's writer fails at random on arrays of arrays some dozens of levels deep;
   // deeper ones are read through the doubles below.)
   cases.push_back({"arrays of arrays eight levels deep",
@@ -471,7 +462,7 @@ void AddPropertyTypeCase(std::vector<HostileCase>& cases) {
                        auto user = w.AddType(typeName.c_str(), TKIND_RECORD);
                        TypeLibWriter::AddField(user.Get(), 0, L"value", Descs::Plain(VT_I4));
                        auto type = w.AddType(L"DProperty", TKIND_DISPATCH);
-                       ImplementIDispatch(type.Get());
+                       TypeLibWriter::ImplementIDispatch(type.Get());
                        VARDESC var{};
                        var.memid = 1;
                        var.varkind = VAR_DISPATCH;
@@ -491,18 +482,18 @@ void AddPropertyTypeCase(std::vector<HostileCase>& cases) {
 // Structure members whose lines ("type name") end at and past the end of the line buffer.
 void AddLineCases(std::vector<HostileCase>& cases) {
   for (size_t length : {LINE_TEXT_SIZE - 2, LINE_TEXT_SIZE - 1, LINE_TEXT_SIZE, LINE_TEXT_SIZE + 1}) {
-    auto descs = std::make_shared<Descs>();
     std::wstring typeName = Sized(L"Type", kNameLimit);
     std::string typeText = Narrow(typeName) + "[0 ...0 ]";
     std::wstring memberName = Sized(L"member", length - typeText.size() - 1);
     cases.push_back({"a member line of " + std::to_string(length) + " characters",
                      [=](TypeLibWriter& w) {
+                       Descs descs;
                        auto user = w.AddType(typeName.c_str(), TKIND_RECORD);
                        TypeLibWriter::AddField(user.Get(), 0, L"value", Descs::Plain(VT_I4));
                        auto holder = w.AddType(L"Holder", TKIND_RECORD);
-                       TypeLibWriter::AddField(holder.Get(), 0, memberName.c_str(),
-                                               descs->Array(Descs::User(TypeLibWriter::RefTo(holder.Get(), user.Get())),
-                                                            {{1, 0}}));
+                       TypeLibWriter::AddField(
+                           holder.Get(), 0, memberName.c_str(),
+                           descs.Array(Descs::User(TypeLibWriter::RefTo(holder.Get(), user.Get())), {{1, 0}}));
                      },
                      nullptr,
                      [=](const LibraryInfo&, const ShownLibrary& shown) {
@@ -540,7 +531,7 @@ void AddManyMemberCases(std::vector<HostileCase>& cases) {
                    [](TypeLibWriter& w) {
                      auto type = w.AddType(L"IMany", TKIND_INTERFACE);
                      auto dispatch = w.AddType(L"DMany", TKIND_DISPATCH);
-                     ImplementIDispatch(dispatch.Get());
+                     TypeLibWriter::ImplementIDispatch(dispatch.Get());
                      for (int i = 0; i < kMembers; ++i) {
                        std::wstring name = L"M" + std::to_wstring(i);
                        TypeLibWriter::AddFunction(type.Get(), i, FUNC_PUREVIRTUAL, {name, L"value"},
@@ -563,47 +554,48 @@ void AddManyMemberCases(std::vector<HostileCase>& cases) {
 
 // Aliases and structures that name themselves, or each other.
 void AddSelfReferenceCase(std::vector<HostileCase>& cases) {
-  cases.push_back({"aliases and structures that refer to themselves and to each other",
-                   [](TypeLibWriter& w) {
-                     Descs descs;
-                     auto alias = [&](const wchar_t* name) { return w.AddType(name, TKIND_ALIAS); };
-                     auto itself = alias(L"Itself"), ping = alias(L"Ping"), pong = alias(L"Pong");
-                     auto pointer = alias(L"PointerToItself"), array = alias(L"ArrayOfItself");
-                     auto set = [](ICreateTypeInfo* a, TYPEDESC desc) { EXPECT_EQ(a->SetTypeDescAlias(&desc), S_OK); };
-                     set(itself.Get(), Descs::User(TypeLibWriter::RefTo(itself.Get(), itself.Get())));
-                     set(ping.Get(), Descs::User(TypeLibWriter::RefTo(ping.Get(), pong.Get())));
-                     set(pong.Get(), Descs::User(TypeLibWriter::RefTo(pong.Get(), ping.Get())));
-                     set(pointer.Get(), descs.Pointer(Descs::User(TypeLibWriter::RefTo(pointer.Get(), pointer.Get()))));
-                     set(array.Get(), descs.Array(Descs::User(TypeLibWriter::RefTo(array.Get(), array.Get())), {{2, 0}}));
-                     // A chain of a hundred aliases, each naming the next.
-                     std::vector<ComPtr<ICreateTypeInfo>> chain;
-                     for (int i = 0; i < 100; ++i) chain.push_back(alias((L"Chain" + std::to_wstring(i)).c_str()));
-                     for (int i = 0; i < 100; ++i)
-                       set(chain[i].Get(), i < 99 ? Descs::User(TypeLibWriter::RefTo(chain[i].Get(), chain[i + 1].Get()))
-                                                 : Descs::Plain(VT_I4));
-                     auto node = w.AddType(L"Node", TKIND_RECORD);
-                     TYPEDESC self = Descs::User(TypeLibWriter::RefTo(node.Get(), node.Get()));
-                     TypeLibWriter::AddField(node.Get(), 0, L"next", descs.Pointer(self));
-                     TypeLibWriter::AddField(node.Get(), 1, L"copy", self);
-                     TypeLibWriter::AddField(node.Get(), 2, L"copies", descs.Array(self, {{2, 0}}));
-                   },
-                   nullptr,
-                   [](const LibraryInfo& info, const ShownLibrary&) {
-                     auto aliased = [&](const char* name) {
-                       const TypeEntry* entry = FindEntry(info, name);
-                       return entry && entry->aliasInfo ? std::string(entry->aliasInfo->aliasedType) : "<no alias>";
-                     };
-                     EXPECT_EQ(aliased("Itself"), "Itself");
-                     EXPECT_EQ(aliased("Ping"), "Pong");
-                     EXPECT_EQ(aliased("Pong"), "Ping");
-                     EXPECT_EQ(aliased("PointerToItself"), "PointerToItself*");
-                     EXPECT_EQ(aliased("ArrayOfItself"), "ArrayOfItself[0 ...1 ]");
-                     EXPECT_EQ(aliased("Chain0"), "Chain1");
-                     EXPECT_EQ(aliased("Chain99"), "long ");
-                     EXPECT_EQ(FieldType(info, "Node", 0), "Node*");
-                     EXPECT_EQ(FieldType(info, "Node", 1), "Node");
-                     EXPECT_EQ(FieldType(info, "Node", 2), "Node[0 ...1 ]");
-                   }});
+  cases.push_back(
+      {"aliases and structures that refer to themselves and to each other",
+       [](TypeLibWriter& w) {
+         Descs descs;
+         auto alias = [&](const wchar_t* name) { return w.AddType(name, TKIND_ALIAS); };
+         auto itself = alias(L"Itself"), ping = alias(L"Ping"), pong = alias(L"Pong");
+         auto pointer = alias(L"PointerToItself"), array = alias(L"ArrayOfItself");
+         auto set = [](ICreateTypeInfo* a, TYPEDESC desc) { EXPECT_EQ(a->SetTypeDescAlias(&desc), S_OK); };
+         set(itself.Get(), Descs::User(TypeLibWriter::RefTo(itself.Get(), itself.Get())));
+         set(ping.Get(), Descs::User(TypeLibWriter::RefTo(ping.Get(), pong.Get())));
+         set(pong.Get(), Descs::User(TypeLibWriter::RefTo(pong.Get(), ping.Get())));
+         set(pointer.Get(), descs.Pointer(Descs::User(TypeLibWriter::RefTo(pointer.Get(), pointer.Get()))));
+         set(array.Get(), descs.Array(Descs::User(TypeLibWriter::RefTo(array.Get(), array.Get())), {{2, 0}}));
+         // A chain of a hundred aliases, each naming the next.
+         std::vector<ComPtr<ICreateTypeInfo>> chain;
+         for (int i = 0; i < 100; ++i) chain.push_back(alias((L"Chain" + std::to_wstring(i)).c_str()));
+         for (int i = 0; i < 100; ++i)
+           set(chain[i].Get(),
+               i < 99 ? Descs::User(TypeLibWriter::RefTo(chain[i].Get(), chain[i + 1].Get())) : Descs::Plain(VT_I4));
+         auto node = w.AddType(L"Node", TKIND_RECORD);
+         TYPEDESC self = Descs::User(TypeLibWriter::RefTo(node.Get(), node.Get()));
+         TypeLibWriter::AddField(node.Get(), 0, L"next", descs.Pointer(self));
+         TypeLibWriter::AddField(node.Get(), 1, L"copy", self);
+         TypeLibWriter::AddField(node.Get(), 2, L"copies", descs.Array(self, {{2, 0}}));
+       },
+       nullptr,
+       [](const LibraryInfo& info, const ShownLibrary&) {
+         auto aliased = [&](const char* name) {
+           const TypeEntry* entry = FindEntry(info, name);
+           return entry && entry->aliasInfo ? std::string(entry->aliasInfo->aliasedType) : "<no alias>";
+         };
+         EXPECT_EQ(aliased("Itself"), "Itself");
+         EXPECT_EQ(aliased("Ping"), "Pong");
+         EXPECT_EQ(aliased("Pong"), "Ping");
+         EXPECT_EQ(aliased("PointerToItself"), "PointerToItself*");
+         EXPECT_EQ(aliased("ArrayOfItself"), "ArrayOfItself[0 ...1 ]");
+         EXPECT_EQ(aliased("Chain0"), "Chain1");
+         EXPECT_EQ(aliased("Chain99"), "long ");
+         EXPECT_EQ(FieldType(info, "Node", 0), "Node*");
+         EXPECT_EQ(FieldType(info, "Node", 1), "Node");
+         EXPECT_EQ(FieldType(info, "Node", 2), "Node[0 ...1 ]");
+       }});
 }
 
 // Descriptions that contain themselves, or go deeper than any real library, read through doubles
@@ -620,25 +612,25 @@ void AddEndlessDescriptionCases(std::vector<HostileCase>& cases) {
     return all.substr(0, TYPE_TEXT_SIZE - 1);
   };
   // The levels past those the type texts follow add bounds but no element.
-  const std::string arrayText = repeated("[0 ...1 ]", MAX_ARRAY_DEPTH), deepText = repeated("[0 ...0 ]", MAX_ARRAY_DEPTH);
+  const std::string arrayText = repeated("[0 ...1 ]", MAX_ARRAY_DEPTH),
+                    deepText = repeated("[0 ...0 ]", MAX_ARRAY_DEPTH);
   const std::string shallowText = ("short " + repeated("[0 ...0 ]", MAX_ARRAY_DEPTH)).substr(0, TYPE_TEXT_SIZE - 1);
   const Shape shapes[] = {
       {"arrays of arrays " + std::to_string(MAX_ARRAY_DEPTH - 1) + " levels deep",
-       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH - 1); },
-       shallowText},
+       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH - 1); }, shallowText},
       {"arrays of arrays " + std::to_string(MAX_ARRAY_DEPTH) + " levels deep",
-       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH); },
-       shallowText},
+       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH); }, shallowText},
       {"arrays of arrays " + std::to_string(MAX_ARRAY_DEPTH + 1) + " levels deep",
-       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH + 1); },
-       deepText},
+       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH + 1); }, deepText},
       {"an array of itself", [](Descs& d) { return d.Endless(VT_CARRAY); }, arrayText.substr(0, TYPE_TEXT_SIZE - 1)},
       {"a pointer to itself", [](Descs& d) { return d.Endless(VT_PTR); }, "pointer *"},
       {"a safe array of itself", [](Descs& d) { return d.Endless(VT_SAFEARRAY); }, "SAFEARRAY *"},
       {"arrays of arrays a hundred thousand levels deep",
        [](Descs& d) { return d.Nested(Descs::Plain(VT_I4), 100000); }, deepText},
       {"an array of 65535 dimensions",
-       [](Descs& d) { return d.Array(Descs::Plain(VT_I4), std::vector<SAFEARRAYBOUND>(65535, {1, 0})); },
+       [](Descs& d) {
+         return d.Array(Descs::Plain(VT_I4), std::vector<SAFEARRAYBOUND>(65535, {1, 0}));
+       },
        ("long " + deepText).substr(0, TYPE_TEXT_SIZE - 1)},
   };
   for (const Shape& shape : shapes) {
@@ -647,9 +639,10 @@ void AddEndlessDescriptionCases(std::vector<HostileCase>& cases) {
     TypeInfoFaults faults;
     faults.declaredType = declared.get();
     std::string text = shape.text;
-    cases.push_back({"every declared type " + shape.label,
-                     [descs](TypeLibWriter& w) { WriteEveryKind(w, 8, *descs); }, Everywhere(faults),
-                     [declared, text](const LibraryInfo& info, const ShownLibrary&) {
+    cases.push_back({"every declared type " + shape.label, [](TypeLibWriter& w) { WriteEveryKind(w, 8); },
+                     Everywhere(faults),
+                     // The description lives as long as the case.
+                     [descs, declared, text](const LibraryInfo& info, const ShownLibrary&) {
                        EXPECT_EQ(FieldType(info, "Recordxx", 1), text);
                        const TypeEntry* alias = FindEntry(info, "Aliasxxx");
                        ASSERT_TRUE(alias && alias->aliasInfo);

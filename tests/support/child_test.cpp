@@ -125,8 +125,8 @@ CorpusRun RunCorpusInChildren(const char* childTest, int caseCount) {
         idleStarts = 0;
       }
       if (++idleStarts == 3) {
-        corpus.failure += "children end before their next case (exit code " + HexCode(run.exitCode) + "):\n" +
-                          Tail(run.output);
+        corpus.failure +=
+            "children end before their next case (exit code " + HexCode(run.exitCode) + "):\n" + Tail(run.output);
         return corpus;
       }
       continue;

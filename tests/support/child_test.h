@@ -32,7 +32,7 @@ std::string ChildArgument();
 struct CaseEnd {
   int index;
   std::string phase;
-  std::string label;   // the case's label, as its phases reported it
+  std::string label;  // the case's label, as its phases reported it
   DWORD exitCode;
   bool hung;
   std::string output;  // the last few thousand characters of the child's output

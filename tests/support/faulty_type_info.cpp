@@ -103,7 +103,7 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
     if (FAILED(hr)) return hr;
     TypeInfoFaults none;
     bool implemented = faults_.implementedAt >= 0 && ref == faultyRef_ && faults_.implementedFaults;
-    const TypeInfoFaults& faults = implemented                 ? *faults_.implementedFaults
+    const TypeInfoFaults& faults = implemented                ? *faults_.implementedFaults
                                    : faults_.referencedAlike  ? faults_
                                    : faults_.referencedFaults ? *faults_.referencedFaults
                                                               : none;
@@ -183,14 +183,14 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
 
   // A description handed out in place of the real one, which goes back to the inner type info.
   struct Substitute {
-    const void* real;
+    void* real;
     TYPEATTR attr;
     FUNCDESC func;
     VARDESC var;
     VARIANT value;
     std::vector<ELEMDESC> params;
   };
-  Substitute& NewSubstitute(const void* real) {
+  Substitute& NewSubstitute(void* real) {
     substitutes_.push_back(std::make_unique<Substitute>());
     substitutes_.back()->real = real;
     return *substitutes_.back();
@@ -203,7 +203,7 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
       if (handedOut != static_cast<const void*>(&s.attr) && handedOut != static_cast<const void*>(&s.func) &&
           handedOut != static_cast<const void*>(&s.var))
         continue;
-      auto* real = static_cast<Desc*>(const_cast<void*>(s.real));
+      auto* real = static_cast<Desc*>(s.real);
       substitutes_.erase(it);
       return real;
     }
@@ -232,8 +232,8 @@ class FaultyTypeLib final : public CountedDouble<ITypeLib> {
     auto found = faults_.typeInfos.find(static_cast<int>(index));
     const TypeInfoFaults none;
     const TypeInfoFaults& faults = found != faults_.typeInfos.end() ? found->second
-                                   : faults_.otherTypeInfos       ? *faults_.otherTypeInfos
-                                                                  : none;
+                                   : faults_.otherTypeInfos         ? *faults_.otherTypeInfos
+                                                                    : none;
     *out = new FaultyTypeInfo(real.Get(), faults);
     (*out)->AddRef();
     return hr;

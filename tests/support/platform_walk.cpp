@@ -113,7 +113,10 @@ long WalkType(ITypeInfo* info, TYPEKIND kind, const TYPEATTR& attr) {
     case TKIND_RECORD: Document(info, MEMBERID_NIL); return WalkVariables(info, attr, VarUse::NamedAndTyped);
     case TKIND_MODULE:
     case TKIND_UNION: Document(info, MEMBERID_NIL); return WalkVariables(info, attr, VarUse::DocumentedAndTyped);
-    case TKIND_ALIAS: Document(info, MEMBERID_NIL); WalkTypeDesc(info, attr.tdescAlias); return 0;
+    case TKIND_ALIAS:
+      Document(info, MEMBERID_NIL);
+      WalkTypeDesc(info, attr.tdescAlias);
+      return 0;
     case TKIND_INTERFACE: return WalkInheritedFunctions(info, attr);
     case TKIND_DISPATCH:
       // A dual interface is read twice: as a dispinterface and as an interface.

@@ -56,6 +56,16 @@ void TypeLibWriter::AddImplementedType(ICreateTypeInfo* type, UINT index, ICreat
   EXPECT_EQ(type->AddImplType(index, RefTo(type, implemented)), S_OK) << "AddImplType";
 }
 
+void TypeLibWriter::ImplementIDispatch(ICreateTypeInfo* type) {
+  TypeLibPtr stdole;
+  ASSERT_EQ(LoadTypeLib(L"stdole2.tlb", stdole.Put()), S_OK);
+  TypeInfoPtr dispatch;
+  ASSERT_EQ(stdole->GetTypeInfoOfGuid(IID_IDispatch, dispatch.Put()), S_OK);
+  HREFTYPE ref = 0;
+  ASSERT_EQ(type->AddRefTypeInfo(dispatch.Get(), &ref), S_OK);
+  ASSERT_EQ(type->AddImplType(0, ref), S_OK);
+}
+
 HREFTYPE TypeLibWriter::RefTo(ICreateTypeInfo* type, ICreateTypeInfo* referenced) {
   ComPtr<ITypeInfo> info;
   HREFTYPE ref = 0;

@@ -28,6 +28,9 @@ class TypeLibWriter {
   // Makes implemented an implemented type (a base interface, or a coclass's interface) of type.
   static void AddImplementedType(ICreateTypeInfo* type, UINT index, ICreateTypeInfo* implemented);
 
+  // Makes the platform's IDispatch the type's first implemented type, as a dispinterface's is.
+  static void ImplementIDispatch(ICreateTypeInfo* type);
+
   // The reference by which type's descriptions name referenced (which may be type itself).
   static HREFTYPE RefTo(ICreateTypeInfo* type, ICreateTypeInfo* referenced);
 
