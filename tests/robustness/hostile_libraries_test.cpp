@@ -400,7 +400,7 @@ void AddTypeTextCases(std::vector<HostileCase>& cases) {
                        }});
     }
   }
-  // Many dimensions, the widest bounds, and arrays of arrays around the depth the type texts follow.
+  // Many dimensions, and the widest bounds.
   cases.push_back(
       {"an array of a thousand dimensions and one of the widest bounds",
        [](TypeLibWriter& w) {
@@ -416,20 +416,6 @@ void AddTypeTextCases(std::vector<HostileCase>& cases) {
          EXPECT_EQ(FieldType(info, "Holder", 0).size(), TYPE_TEXT_SIZE - 1);
          EXPECT_EQ(FieldType(info, "Holder", 1), "long [-2147483648 ...2147483646 ][2147483647 ...2147483645 ]");
        }});
-  // (The platform's writer fails at random on arrays of arrays some dozens of levels deep;
-  // deeper ones are read through the doubles below.)
-  cases.push_back({"arrays of arrays eight levels deep",
-                   [](TypeLibWriter& w) {
-                     Descs descs;
-                     auto holder = w.AddType(L"Holder", TKIND_RECORD);
-                     TypeLibWriter::AddField(holder.Get(), 0, L"nested", descs.Nested(Descs::Plain(VT_I2), 8));
-                   },
-                   nullptr,
-                   [](const LibraryInfo& info, const ShownLibrary&) {
-                     std::string bounds;
-                     for (int i = 0; i < 8; ++i) bounds += "[0 ...0 ]";
-                     EXPECT_EQ(FieldType(info, "Holder", 0), "short " + bounds);
-                   }});
   // Pointers to pointers: the texts look one level down.
   for (int depth : {2, 100, 1000}) {
     cases.push_back({"pointers " + std::to_string(depth) + " levels deep",
@@ -599,7 +585,9 @@ void AddSelfReferenceCase(std::vector<HostileCase>& cases) {
 }
 
 // Descriptions that contain themselves, or go deeper than any real library, read through doubles
-// as the declared type of every variable, function, parameter and alias.
+// as the declared type of every variable, function, parameter and alias. (Arrays of arrays come
+// from the doubles alone: the platform's writer crashes or hangs at random on them, even a few
+// levels deep, and then often in a later library of the same process.)
 void AddEndlessDescriptionCases(std::vector<HostileCase>& cases) {
   struct Shape {
     std::string label;
@@ -616,6 +604,8 @@ void AddEndlessDescriptionCases(std::vector<HostileCase>& cases) {
                     deepText = repeated("[0 ...0 ]", MAX_ARRAY_DEPTH);
   const std::string shallowText = ("short " + repeated("[0 ...0 ]", MAX_ARRAY_DEPTH)).substr(0, TYPE_TEXT_SIZE - 1);
   const Shape shapes[] = {
+      {"arrays of arrays eight levels deep", [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), 8); },
+       "short " + repeated("[0 ...0 ]", 8)},
       {"arrays of arrays " + std::to_string(MAX_ARRAY_DEPTH - 1) + " levels deep",
        [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH - 1); }, shallowText},
       {"arrays of arrays " + std::to_string(MAX_ARRAY_DEPTH) + " levels deep",
