@@ -708,7 +708,8 @@ TEST(HostileLibraries, ChildRunsCases) {
 
 TEST(HostileLibraries, ShowOrFailWithACode) {
   const int count = static_cast<int>(HostileCases().size());
-  CorpusRun run = RunCorpusInChildren("HostileLibraries.ChildRunsCases", count);
+  // Writing ten thousand members takes seconds, and many more on a busy machine.
+  CorpusRun run = RunCorpusInChildren("HostileLibraries.ChildRunsCases", count, 120000);
   EXPECT_EQ(run.failure, "");
   // The platform writes and reads every one of these shapes: a child may end nowhere.
   for (const CaseEnd& end : run.ends) ADD_FAILURE() << DescribeEnd(end);

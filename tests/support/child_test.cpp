@@ -104,12 +104,12 @@ void RunCasesFromArgument(int caseCount, const std::function<void(int index)>& r
   for (int i = std::stoi(ChildArgument()); i < caseCount; ++i) runCase(i);
 }
 
-CorpusRun RunCorpusInChildren(const char* childTest, int caseCount) {
+CorpusRun RunCorpusInChildren(const char* childTest, int caseCount, DWORD stallMs) {
   CorpusRun corpus;
   int idleStarts = 0;  // children in a row that ran no case to its end nor ended inside one
   int from = 0;
   while (from < caseCount) {
-    ChildRun run = RunChildTest(childTest, std::to_string(from));
+    ChildRun run = RunChildTest(childTest, std::to_string(from), stallMs);
     // A child may fail checks of a case and still run on, or end later in another case.
     for (size_t at = run.output.find(": Failure"); at != std::string::npos; at = run.output.find(": Failure", at + 1)) {
       size_t from = run.output.rfind('\n', at) + 1, to = run.output.find("\ncase ", at);

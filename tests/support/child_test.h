@@ -46,8 +46,8 @@ struct CorpusRun {
 
 // Runs cases 0..caseCount-1 in children of childTest: each child gets the index to start at and
 // runs the rest (RunCasesFromArgument); after a child ends inside a case, the next one starts
-// after that case.
-CorpusRun RunCorpusInChildren(const char* childTest, int caseCount);
+// after that case. A phase that lasts stallMs has hung.
+CorpusRun RunCorpusInChildren(const char* childTest, int caseCount, DWORD stallMs = 30000);
 
 // In the child: runs cases from the parent's index to caseCount-1.
 void RunCasesFromArgument(int caseCount, const std::function<void(int index)>& runCase);
