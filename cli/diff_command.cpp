@@ -9,7 +9,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 // "{CLSID} name" of a row.
 std::string Control(const Json& row) {

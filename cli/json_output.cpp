@@ -1,8 +1,7 @@
 #include "cli/json_output.h"
 
-namespace {
-
-void WriteLines(const std::string& text, Output& out) {
+void WriteJson(const nlohmann::json& document, Output& out) {
+  std::string text = document.dump(2);
   std::string lines;
   lines.reserve(text.size() + text.size() / 16 + 2);
   for (char c : text) {
@@ -12,9 +11,3 @@ void WriteLines(const std::string& text, Output& out) {
   lines += "\r\n";
   out.Utf8(lines);
 }
-
-}  // namespace
-
-void WriteJson(const nlohmann::json& document, Output& out) { WriteLines(document.dump(2), out); }
-
-void WriteJson(const nlohmann::ordered_json& document, Output& out) { WriteLines(document.dump(2), out); }

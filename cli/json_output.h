@@ -7,4 +7,3 @@
 // Writes the document indented by two blanks, its lines ended with CR LF as every other output
 // of the program (line breaks inside strings are escaped, so every raw one is the layout's).
 void WriteJson(const nlohmann::json& document, Output& out);
-void WriteJson(const nlohmann::ordered_json& document, Output& out);

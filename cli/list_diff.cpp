@@ -6,7 +6,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::json;
 
 constexpr std::string_view kCheckFields[] = {"status", "code", "message", "types"};
 constexpr std::string_view kProbeFields[] = {"objectSafety"};

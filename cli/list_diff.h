@@ -9,10 +9,10 @@
 // "fields": {field: {"before", "after"}}}]}, added and removed rows as their list holds them
 // with their "view" besides. Rows are matched by CLSID, in either case, and view: rows of two
 // views are different controls. Added and changed rows come in the order of the list after,
-// removed ones in the order of the list before, changed fields in the order of the row before.
+// removed ones in the order of the list before, changed fields by name.
 //
 // Some differences are no change: a field that one row lacks; the fields that only a check
 // fills (status, code, message, types) unless both rows were checked (their status is not
 // "unchecked"); a field that only a probe fills (objectSafety), null without one, where either
 // row has null.
-nlohmann::ordered_json DiffLists(const SavedList& before, const SavedList& after);
+nlohmann::json DiffLists(const SavedList& before, const SavedList& after);

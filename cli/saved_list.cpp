@@ -57,9 +57,9 @@ std::string AsUtf8(std::string bytes) {
 }
 
 // The document's view, or 0 when it names none that a list writes.
-int ViewOf(const nlohmann::ordered_json& document) {
+int ViewOf(const nlohmann::json& document) {
   if (document.contains("view")) {
-    const nlohmann::ordered_json& view = document["view"];
+    const nlohmann::json& view = document["view"];
     return view == 32 || view == 64 ? view.get<int>() : 0;
   }
   const auto architecture = document.find("architecture");
@@ -69,7 +69,7 @@ int ViewOf(const nlohmann::ordered_json& document) {
 
 }  // namespace
 
-std::string ClsidKey(const nlohmann::ordered_json& row) {
+std::string ClsidKey(const nlohmann::json& row) {
   std::string key = row["clsid"].get<std::string>();
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -79,15 +79,15 @@ std::string ClsidKey(const nlohmann::ordered_json& row) {
 std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& error) {
   std::optional<std::string> bytes = ReadWholeFile(path, error);
   if (!bytes) return std::nullopt;
-  nlohmann::ordered_json document;
+  nlohmann::json document;
   try {
-    document = nlohmann::ordered_json::parse(AsUtf8(std::move(*bytes)));
-  } catch (const nlohmann::ordered_json::parse_error& e) {
+    document = nlohmann::json::parse(AsUtf8(std::move(*bytes)));
+  } catch (const nlohmann::json::parse_error& e) {
     error = "not JSON: a syntax error at byte " + std::to_string(e.byte);
     return std::nullopt;
   }
   if (!document.is_object()) {
-    error = "not a saved list: the document is " + std::string(document.type_name()) + ", not an object";
+    error = "not a saved list: the document is a JSON " + std::string(document.type_name()) + ", not an object";
     return std::nullopt;
   }
   if (!document.contains("schema")) {
@@ -110,7 +110,7 @@ std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& er
   }
   std::set<std::string> seen;
   for (size_t i = 0; i < document["controls"].size(); ++i) {
-    const nlohmann::ordered_json& row = document["controls"][i];
+    const nlohmann::json& row = document["controls"][i];
     if (!row.is_object() || !row.contains("clsid") || !row["clsid"].is_string()) {
       error = "not a saved list: \"controls\"[" + std::to_string(i) + "] is not an object with a \"clsid\" string";
       return std::nullopt;

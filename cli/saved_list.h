@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-// A document that `list --json` wrote, read back. Its fields keep the file's order.
+// A document that `list --json` wrote, read back.
 struct SavedList {
   int view = 0;                     // 32 or 64: "view", or else the view of "architecture"
-  nlohmann::ordered_json controls;  // an array of objects, each with a "clsid" string
+  nlohmann::json controls;  // an array of objects, each with a "clsid" string
 };
 
 // The saved list in the file (UTF-8, with or without a byte order mark, or UTF-16 with one).
@@ -17,4 +17,4 @@ struct SavedList {
 std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& error);
 
 // A CLSID as rows are matched by: its letters in upper case.
-std::string ClsidKey(const nlohmann::ordered_json& row);
+std::string ClsidKey(const nlohmann::json& row);
