@@ -15,7 +15,8 @@ using Json = nlohmann::json;
 std::string Control(const Json& row) {
   std::string text = row["clsid"].get<std::string>();
   auto name = row.find("name");
-  if (name != row.end() && !name->is_null()) text += " " + (name->is_string() ? name->get<std::string>() : name->dump());
+  if (name != row.end() && !name->is_null())
+    text += " " + (name->is_string() ? name->get<std::string>() : name->dump());
   return text;
 }
 
@@ -31,8 +32,8 @@ void WriteText(const Json& diff, int beforeView, int afterView, Output& out) {
   std::string summary = std::to_string(diff["added"].size()) + " added, " + std::to_string(diff["removed"].size()) +
                         " removed, " + std::to_string(diff["changed"].size()) + " changed";
   if (beforeView != afterView)
-    summary += " (the " + std::to_string(beforeView) + "-bit view against the " + std::to_string(afterView) +
-               "-bit view)";
+    summary +=
+        " (the " + std::to_string(beforeView) + "-bit view against the " + std::to_string(afterView) + "-bit view)";
   out.Utf8(summary + "\r\n");
 }
 
@@ -50,8 +51,10 @@ int RunDiff(const DiffOptions& options, Output& out, Output& err) {
     }
   }
   const Json diff = DiffLists(*lists[0], *lists[1]);
-  if (options.json) WriteJson(diff, out);
-  else WriteText(diff, lists[0]->view, lists[1]->view, out);
+  if (options.json)
+    WriteJson(diff, out);
+  else
+    WriteText(diff, lists[0]->view, lists[1]->view, out);
   if (!out.Flush()) {
     Fail(err, "the output could not be written");
     return EXIT_TROUBLE;

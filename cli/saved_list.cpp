@@ -11,9 +11,9 @@ namespace {
 
 std::string SystemMessage(DWORD error) {
   wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                    FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message(text ? text : L"", length);
   if (text) LocalFree(text);
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L'.'))
@@ -28,7 +28,7 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path, std::string& 
   if (!file) {
     DWORD code = GetLastError();
     error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "missing: there is no such file"
-                                                                          : "can't be opened: " + SystemMessage(code);
+                                                                         : "can't be opened: " + SystemMessage(code);
     return std::nullopt;
   }
   std::string bytes;

@@ -7,7 +7,7 @@
 
 // A document that `list --json` wrote, read back.
 struct SavedList {
-  int view = 0;                     // 32 or 64: "view", or else the view of "architecture"
+  int view = 0;             // 32 or 64: "view", or else the view of "architecture"
   nlohmann::json controls;  // an array of objects, each with a "clsid" string
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ nlohmann::json List(nlohmann::json controls, int view = 64) {
 
 // A row as an unchecked list holds it.
 nlohmann::json Row(const char* clsid, const char* name, const char* server = "C:\\a.dll") {
-  return {{"clsid", clsid}, {"name", name},    {"server", server}, {"serverExpanded", server},
+  return {{"clsid", clsid},        {"name", name},    {"server", server},   {"serverExpanded", server},
           {"status", "unchecked"}, {"code", nullptr}, {"message", nullptr}, {"types", nullptr}};
 }
 
@@ -74,8 +75,10 @@ const char* const kA = "{0A0A0A0A-0000-4000-8000-000000000001}";
 const char* const kB = "{0B0B0B0B-0000-4000-8000-000000000002}";
 const char* const kC = "{0C0C0C0C-0000-4000-8000-000000000003}";
 
-const nlohmann::json kEqual = {{"schema", 1}, {"added", nlohmann::json::array()},
-                               {"removed", nlohmann::json::array()}, {"changed", nlohmann::json::array()}};
+const nlohmann::json kEqual = {{"schema", 1},
+                               {"added", nlohmann::json::array()},
+                               {"removed", nlohmann::json::array()},
+                               {"changed", nlohmann::json::array()}};
 
 }  // namespace
 
@@ -126,24 +129,23 @@ TEST(DiffCommand, ListsSavedBeforeAndAfterAnInstall) {
   ASSERT_EQ(document["removed"].size(), 1u);
   EXPECT_EQ(document["removed"][0]["clsid"], goneClsid);
   EXPECT_EQ(document["removed"][0]["name"], "Scratch Gone Control");
-  const nlohmann::json changed = {
-      {"clsid", Utf8(Braced(moved.Clsid()))},
-      {"view", view},
-      {"name", "Scratch Moved Control"},
-      {"fields",
-       {{"server", {{"before", oldServer}, {"after", newServer}}},
-        {"serverExpanded", {{"before", oldServer}, {"after", newServer}}}}}};
+  const nlohmann::json changed = {{"clsid", Utf8(Braced(moved.Clsid()))},
+                                  {"view", view},
+                                  {"name", "Scratch Moved Control"},
+                                  {"fields",
+                                   {{"server", {{"before", oldServer}, {"after", newServer}}},
+                                    {"serverExpanded", {{"before", oldServer}, {"after", newServer}}}}}};
   EXPECT_EQ(document["changed"], nlohmann::json::array({changed}));
-  EXPECT_NE(json.out.find("\r\n"), std::string::npos);
-  EXPECT_EQ(json.out.find_first_of('\n'), json.out.find("\r\n") + 1) << "CR LF line ends";
+  CrLfLines(json.out, &crlf);
+  EXPECT_TRUE(crlf) << "the JSON's lines end with CR LF too";
 
-  // A list against itself, also under a name outside the code page: equal.
+  // A list against a copy of itself under a name outside the code page, and against itself: equal.
   ForeignFolder folder;
   const std::wstring copy = folder.Copy(after.Path());
   ConsoleRun same = Diff(copy, after.Path());
   EXPECT_EQ(same.exitCode, 0u) << same.err;
   EXPECT_EQ(same.out, "0 added, 0 removed, 0 changed\r\n");
-  ConsoleRun sameJson = Diff(after.Path(), copy, true);
+  ConsoleRun sameJson = Diff(after.Path(), after.Path(), true);
   EXPECT_EQ(sameJson.exitCode, 0u) << sameJson.err;
   EXPECT_EQ(nlohmann::json::parse(sameJson.out), kEqual);
 }
@@ -186,7 +188,10 @@ TEST(DiffCommand, WhatCountsAsAChange) {
        1,
        {"~ " + std::string(kA) + " Alpha", "  code: null -> -6", "  message: null -> \"Could not load library\"",
         "  status: \"ok\" -> \"error\"", "  types: 16 -> null", "0 added, 0 removed, 1 changed"}},
-      {"a field that one list lacks", List({a}), List({With(a, {{"threadingModel", "Both"}})}), 0,
+      {"a field that one list lacks",
+       List({a}),
+       List({With(a, {{"threadingModel", "Both"}})}),
+       0,
        {"0 added, 0 removed, 0 changed"}},
       {"not probed against probed", List({unprobed}), List({probed}), 0, {"0 added, 0 removed, 0 changed"}},
       {"probed against probed with other options",
@@ -204,15 +209,23 @@ TEST(DiffCommand, WhatCountsAsAChange) {
        {"+ " + std::string(kA) + " Alpha", "- " + std::string(kA) + " Alpha",
         "1 added, 1 removed, 0 changed (the 32-bit view against the 64-bit view)"}},
       {"a view named by the architecture alone", fromX86, List({a}, 32), 0, {"0 added, 0 removed, 0 changed"}},
-      {"UTF-8 with a byte order mark", List({With(a, {{"name", "\u00C4"}})}), List({With(a, {{"name", "\u00C4"}})}), 0,
-       {"0 added, 0 removed, 0 changed"}, kUtf8WithByteOrderMark},
-      {"UTF-16, as Windows PowerShell saves it", List({With(a, {{"name", "\u00C4\u4E2D"}})}),
-       List({With(a, {{"name", "\u00C4\u4E2D"}})}), 0, {"0 added, 0 removed, 0 changed"}, kUtf16},
+      {"UTF-8 with a byte order mark",
+       List({With(a, {{"name", "\u00C4"}})}),
+       List({With(a, {{"name", "\u00C4"}})}),
+       0,
+       {"0 added, 0 removed, 0 changed"},
+       kUtf8WithByteOrderMark},
+      {"UTF-16, as Windows PowerShell saves it",
+       List({With(a, {{"name", "\u00C4\u4E2D"}})}),
+       List({With(a, {{"name", "\u00C4\u4E2D"}})}),
+       0,
+       {"0 added, 0 removed, 0 changed"},
+       kUtf16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = c.before.dump(2);
-    SavedFile before(c.beforeEncoding == kUtf16                  ? Utf16WithByteOrderMark(text)
+    SavedFile before(c.beforeEncoding == kUtf16                   ? Utf16WithByteOrderMark(text)
                      : c.beforeEncoding == kUtf8WithByteOrderMark ? "\xEF\xBB\xBF" + text
                                                                   : text);
     SavedFile after(c.after.dump());
@@ -242,12 +255,12 @@ TEST(DiffCommand, BadInputsSayWhy) {
 
   struct Case {
     const char* what;
-    std::string bytes;  // empty: no file at all
+    std::optional<std::string> bytes;  // none: no file at all
     std::string reason;
   } cases[] = {
-      {"missing", "", "missing: there is no such file"},
+      {"missing", std::nullopt, "missing: there is no such file"},
       {"not JSON", "{\"schema\": 1, \"controls\": [", "not JSON: a syntax error at byte"},
-      {"an empty file", " ", "not JSON"},
+      {"an empty file", "", "not JSON"},
       {"schema 2", With(List({}), {{"schema", 2}}).dump(), "another schema: 2"},
       {"no schema", nlohmann::json({{"view", 64}, {"controls", nlohmann::json::array()}}).dump(),
        "not a saved list: it has no \"schema\""},
@@ -267,8 +280,8 @@ TEST(DiffCommand, BadInputsSayWhy) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<SavedFile> file;
     std::wstring path = folder.Path() + L"\\missing.json";
-    if (!c.bytes.empty()) {
-      file = std::make_unique<SavedFile>(c.bytes);
+    if (c.bytes) {
+      file = std::make_unique<SavedFile>(*c.bytes);
       path = file->Path();
     }
     for (bool first : {true, false}) {
