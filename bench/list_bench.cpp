@@ -25,25 +25,15 @@ std::wstring BesideThisProgram(const wchar_t* file) {
 }
 
 // Runs the console program with its output going to a file, and waits for it to end.
-DWORD RunCli(const std::wstring& arguments, const std::wstring& outputPath) {
+DWORD RunCli(const std::vector<std::wstring>& arguments, const std::wstring& outputPath) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   KernelHandle out(NullIfInvalid(
       CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr)));
-  const std::wstring exe = BesideThisProgram(L"ctrlscope-cli.exe");
-  std::wstring commandLine = QuoteArgument(exe) + L" " + arguments;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out.Get();
-  startup.hStdError = out.Get();
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &process))
-    return 255;
-  KernelHandle processHandle(process.hProcess), thread(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  KernelHandle process = StartProcess(BesideThisProgram(L"ctrlscope-cli.exe"), arguments, out.Get(), out.Get());
+  if (!process) return 255;
+  WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 255;
-  GetExitCodeProcess(process.hProcess, &code);
+  GetExitCodeProcess(process.Get(), &code);
   return code;
 }
 
@@ -118,7 +108,7 @@ int RunListBench() {
   GetTempPathW(MAX_PATH, temp);
   const std::wstring outputPath = std::wstring(temp) + L"ctrlscope-bench-list.json";
   DWORD exitCode = 0;
-  double list = Median([&] { exitCode = RunCli(L"list --check --json", outputPath); });
+  double list = Median([&] { exitCode = RunCli({L"list", L"--check", L"--json"}, outputPath); });
   DeleteFileW(outputPath.c_str());
   std::printf("list --check: %.1f ms (exit code %lu), floor %.1f ms (%d controls, %d libraries loaded)\n", list * 1e3,
               exitCode, floor * 1e3, count, loaded);
