@@ -1,14 +1,12 @@
 #include "cli/control_rows.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "cli/output.h"
-#include "cli/worker.h"
 #include "common/error_codes.h"
 #include "common/guid_text.h"
 #include "discovery/class_registration.h"
+#include "discovery/server_machine.h"
 #include "discovery/control_catalogue.h"
 
 namespace {
@@ -21,93 +19,89 @@ bool ListedBefore(const ControlRow& a, const ControlRow& b) {
   return names != 0 ? names < 0 : a.clsidText < b.clsidText;
 }
 
-std::wstring TempListPath() {
-  wchar_t dir[MAX_PATH] = {}, file[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, dir);
-  GetTempFileNameW(dir, L"csc", 0, file);
-  return file;
-}
-
-void Settle(ControlRow& row, const std::string& status, const std::string& message) {
-  row.status = status;
-  row.message = message;
-}
-
 }  // namespace
 
-int ReadControlRows(std::vector<ControlRow>& rows) {
-  std::vector<ControlEntry> controls;
-  if (int rc = ReadControls(controls); rc < 0) return rc;
+int ReadControlRows(RegistryView view, std::vector<ControlRow>& rows) {
+  // Read from the registry itself, by the rules of the platform's category manager and user type
+  // names (which read only this process's view): either view alike, at the cost of one walk.
+  std::vector<CLSID> classes;
+  if (!ReadControlClasses(view, classes)) return ERR_NO_CLASS_ENUM;
   rows.clear();
-  rows.reserve(controls.size());
-  for (const ControlEntry& control : controls) {
+  rows.reserve(classes.size());
+  for (const CLSID& clsid : classes) {
+    ClassRegistration registration = ReadClassRegistration(clsid, view);
     ControlRow row;
-    row.clsid = control.clsid;
-    row.clsidText = GuidText(control.clsid);
-    row.ansiName = control.name;
-    row.name = AnsiToUtf8(control.name);
-    ServerRegistration server = ReadServerRegistration(control.clsid);
-    row.server = WideToUtf8(server.stored);
-    row.serverExpanded = WideToUtf8(server.expanded);
+    row.clsid = clsid;
+    row.clsidText = GuidText(clsid);
+    row.ansiName = registration.name;
+    row.name = AnsiToUtf8(row.ansiName);
+    row.hasServerKey = registration.hasServerKey;
+    row.server = WideToUtf8(registration.stored);
+    row.serverExpanded = WideToUtf8(registration.expanded);
+    if (registration.threadingModel) row.threadingModel = WideToUtf8(*registration.threadingModel);
+    if (registration.progId) {
+      row.progId = WideToUtf8(*registration.progId);
+      row.progIdMatches = registration.progIdMatches;
+    }
+    ServerMachine machine = ServerMachine::Unknown;
+    if (!registration.expanded.empty() && ReadServerMachine(FileOfView(registration.expanded, view), &machine)) {
+      row.serverExists = true;
+      row.serverMachine = ServerMachineName(machine);
+      row.bitnessMatches = FitsView(machine, view);
+    }
+    row.killBit = registration.killBit;
+    row.safeForScripting = registration.safeForScripting;
+    row.safeForInitializing = registration.safeForInitializing;
     rows.push_back(std::move(row));
   }
   std::stable_sort(rows.begin(), rows.end(), ListedBefore);
   return static_cast<int>(rows.size());
 }
 
-void CheckControlRows(std::vector<ControlRow>& rows) {
-  size_t next = 0;  // the first row not yet settled
-  int fruitless = 0;
-  while (next < rows.size()) {
-    const std::wstring listPath = TempListPath();
-    {
-      std::ofstream list{std::filesystem::path(listPath)};
-      for (size_t i = next; i < rows.size(); ++i) list << rows[i].clsidText << "\n";
+ControlCheck::ControlCheck(RegistryView view)
+    : sweep_({}, {L"check", std::to_wstring(static_cast<int>(view))}, kLoadStallMs, true) {}
+
+void ControlCheck::Finish(std::vector<ControlRow>& rows) {
+  std::vector<std::string> keys;
+  for (const ControlRow& row : rows) keys.push_back(row.clsidText);
+  auto answered = [&](size_t i, const std::string& line) {
+    ControlRow& row = rows[i];
+    if (line.rfind("ok ", 0) == 0) {
+      row.status = "ok";
+      row.types = std::stoi(line.substr(3));
+    } else if (line.rfind("error ", 0) == 0) {
+      row.status = "error";
+      row.code = std::stoi(line.substr(6));
+      row.message = ErrorMessage(*row.code);
     }
-    Worker worker;
-    if (!worker.Start({L"check", listPath}, kLoadStallMs)) {
-      for (; next < rows.size(); ++next) Settle(rows[next], "crashed", "the worker process could not be started");
-      break;
-    }
-    const size_t first = next;     // the worker's list begins here
-    size_t current = rows.size();  // none until the worker says which
-    std::string line;
-    for (;;) {
-      Worker::Event event = worker.Next(line);
-      if (event == Worker::Event::Line) {
-        if (line.rfind("start ", 0) == 0) {
-          current = first + std::stoul(line.substr(6));
-        } else if (current < rows.size() && line.rfind("ok ", 0) == 0) {
-          rows[current].status = "ok";
-          rows[current].types = std::stoi(line.substr(3));
-          next = current + 1;
-        } else if (current < rows.size() && line.rfind("error ", 0) == 0) {
-          int code = std::stoi(line.substr(6));
-          rows[current].status = "error";
-          rows[current].code = code;
-          rows[current].message = ErrorMessage(code);
-          next = current + 1;
-        }
-        continue;
-      }
-      if (event == Worker::Event::Ended) {
-        next = rows.size();
-        break;
-      }
-      // It crashed or stalled on the library it was loading; the next worker goes on after it.
-      if (current < rows.size() && current >= next) {
-        const std::string said = line.rfind("ctrlscope-cli: ", 0) == 0 ? line.substr(15) : line;
-        Settle(rows[current], event == Worker::Event::Hung ? "hung" : "crashed",
-               said.empty() ? "the worker process ended" : said);
-        next = current + 1;
-        fruitless = 0;
-      } else if (++fruitless == 3) {
-        Settle(rows[next], "crashed", "the worker process ended before it began");
-        ++next;
-        fruitless = 0;
-      }
-      break;
-    }
-    DeleteFileW(listPath.c_str());
+  };
+  auto failed = [&](size_t i, Worker::Event event, const std::string& said) {
+    rows[i].status = event == Worker::Event::Hung ? "hung" : "crashed";
+    rows[i].message = said.empty() ? "the worker process ended" : said;
+  };
+  sweep_.Finish(keys, answered, failed);
+}
+
+void FindProblems(std::vector<ControlRow>& rows) {
+  for (ControlRow& row : rows) {
+    std::vector<std::string>& problems = row.problems;
+    problems.clear();
+    if (!row.hasServerKey) problems.push_back("no server key");
+    else if (row.server.empty()) problems.push_back("no server path");
+    else if (!row.serverExists) problems.push_back("server missing");
+    else if (row.bitnessMatches == false) problems.push_back("bitness");
+    if (row.progIdMatches == false) problems.push_back("progid");
+    if (row.status != "unchecked" && row.status != "ok") problems.push_back("library");
+    if (row.objectSafety.is_object() && row.objectSafety.contains("error")) problems.push_back("instance");
   }
+}
+
+bool ScriptableWithoutKillBit(const ControlRow& row) {
+  if (row.killBit) return false;
+  if (row.safeForScripting) return true;
+  const nlohmann::json& safety = row.objectSafety;
+  if (!safety.is_object() || !safety.contains("dispatch") || !safety["dispatch"].contains("supported")) return false;
+  for (const nlohmann::json& option : safety["dispatch"]["supported"])
+    if (option == "INTERFACESAFE_FOR_UNTRUSTED_CALLER") return true;
+  return false;
 }

@@ -1,13 +1,20 @@
 #pragma once
 // Implemented in cli/list_command.cpp.
+#include <optional>
+
 #include "cli/output.h"
+#include "discovery/registry_view.h"
 
 struct ListOptions {
   bool check = false;
+  bool probe = false;
   bool json = false;
   bool csv = false;
+  std::optional<int> view;  // 32 or 64; this program's own when not given
+  double timeoutSeconds = 10;  // for each instance that --probe makes
 };
 
-// `list`: every control, as text, CSV or JSON on out. The exit code: 0; 1 when the catalogue
-// can't be read; with check, 3 when some control failed.
+// `list`: every control of a registry view, as text, CSV or JSON on out. The exit code: 0; 1
+// when the catalogue can't be read or the view doesn't exist; 2 for a view that is neither 32
+// nor 64; with check, 3 when some control has a problem.
 int RunList(const ListOptions& options, Output& out, Output& err);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/crash_report.h"
+#include "cli/diff_command.h"
 #include "cli/exit_codes.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
@@ -29,14 +30,17 @@ Exit codes:
   1  the target was not found, or its library failed to load (the message is on standard error)
   2  usage error: an unknown command or option, or a missing TARGET
 
-Exit codes of list --check: 0 when every control's library loads, 3 when some control failed.
+Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
+Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
+or is not what list --json writes.
 
 Examples:
   ctrlscope-cli show "Demo Gallery Control" --reports
   ctrlscope-cli show C:\Windows\System32\stdole2.tlb
   ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json
   ctrlscope-cli list --check --csv > controls.csv
-  ctrlscope-cli probe "Demo Gallery Control" --timeout 30)";
+  ctrlscope-cli probe "Demo Gallery Control" --timeout 30
+  ctrlscope-cli diff before.json after.json)";
 
 // The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
 std::vector<std::string> Arguments() {
@@ -67,9 +71,13 @@ int Run() {
 
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
-  listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 if any fails");
+  listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 on a problem");
   auto* listJson = listCommand->add_flag("--json", list.json, "write one JSON document");
   listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
+  listCommand->add_flag("--probe", list.probe, "create each instance in a worker and ask it for IObjectSafety");
+  listCommand->add_option("--view", list.view, "the registry view to list, 32 or 64 (this program's own by default)");
+  listCommand->add_option("--timeout", list.timeoutSeconds, "seconds each instance of --probe may take (default 10)")
+      ->check(CLI::PositiveNumber);
 
   ProbeOptions probe;
   std::string probeTarget;
@@ -78,6 +86,13 @@ int Run() {
   probeCommand->add_flag("--json", probe.json, "write one JSON document instead of text");
   probeCommand->add_option("--timeout", probe.timeoutSeconds, "seconds the instance may take (default 10)")
       ->check(CLI::PositiveNumber);
+
+  std::string diffBefore, diffAfter;
+  bool diffJson = false;
+  CLI::App* diffCommand = app.add_subcommand("diff", "The controls added, removed and changed between two lists");
+  diffCommand->add_option("BEFORE", diffBefore, "a file that list --json wrote")->required();
+  diffCommand->add_option("AFTER", diffAfter, "another such file")->required();
+  diffCommand->add_flag("--json", diffJson, "write one JSON document instead of text");
 
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;
@@ -120,6 +135,8 @@ int Run() {
     probe.target = Utf8ToWide(probeTarget);
     return RunProbe(probe, StandardOutput(), StandardError());
   }
+  if (*diffCommand)
+    return RunDiff({Utf8ToWide(diffBefore), Utf8ToWide(diffAfter), diffJson}, StandardOutput(), StandardError());
   if (*workerCommand) return RunWorker(workerArguments);
   return EXIT_USAGE;
 }

@@ -28,7 +28,7 @@ int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
   const std::string clsid = GuidText(target->clsid);
   const double seconds = std::isfinite(options.timeoutSeconds) && options.timeoutSeconds > 0 ? options.timeoutSeconds : 10;
   Worker worker;
-  if (!worker.Start({L"probe", Utf8ToWide(clsid)}, static_cast<DWORD>(std::min(seconds, 86400.0) * 1000)))
+  if (!worker.Start({}, {L"probe", Utf8ToWide(clsid)}, static_cast<DWORD>(std::min(seconds, 86400.0) * 1000)))
     return Fail(err, "the worker process could not be started");
 
   std::vector<Answered> interfaces;

@@ -23,7 +23,8 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  bool Start(const std::vector<std::wstring>& arguments, DWORD stallMs);
+  // Starts exe (this program when empty) as "exe worker ARGUMENTS...".
+  bool Start(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD stallMs);
 
   // The next line the worker writes (Line), or how it ended before writing one: Ended with
   // exit code 0, Crashed otherwise (text holds its crash line when it wrote one), Hung when the

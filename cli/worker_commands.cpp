@@ -2,14 +2,20 @@
 
 #include <windows.h>
 
+#include <objsafe.h>
+#include <ocidl.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <filesystem>
 
 #include "cli/crash_report.h"
 #include "cli/output.h"
 #include "cli/target.h"
+#include "common/com_ptr.h"
 #include "common/guid_text.h"
+#include "discovery/class_registration.h"
 #include "discovery/interface_probe.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
@@ -23,20 +29,43 @@ void Answer(const std::string& line) {
   out.Flush();
 }
 
-int Check(const std::string& listFile) {
-  std::ifstream list{std::filesystem::path(Utf8ToWide(listFile))};
-  std::string line;
-  for (int index = 0; std::getline(list, line); ++index) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Answer("start " + std::to_string(index));
+// The braced CLSIDs of the list file, or, without one, the controls of the view.
+std::vector<std::string> Items(RegistryView view, const std::string* listFile) {
+  std::vector<std::string> items;
+  if (listFile) {
+    std::ifstream list{std::filesystem::path(Utf8ToWide(*listFile))};
+    for (std::string line; std::getline(list, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      items.push_back(line);
+    }
+    return items;
+  }
+  std::vector<CLSID> classes;
+  ReadControlClasses(view, classes);
+  for (const CLSID& clsid : classes) items.push_back(GuidText(clsid));
+  return items;
+}
+
+// A class of this process's view loads as the dialog loads a control; one of the other view
+// from the file that view names, by the same rules.
+ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo& info) {
+  if (view == OwnView()) return LoadLibraryInfo(&clsid, info);
+  ClassRegistration registration = ReadClassRegistration(clsid, view);
+  if (!registration.hasServerKey) return ERR_NO_SERVER_FILE;
+  return LoadLibraryFile(registration.loaderPath.c_str(), info);
+}
+
+int Check(RegistryView view, const std::string* listFile) {
+  for (const std::string& item : Items(view, listFile)) {
+    Answer("start " + item);
     CLSID clsid{};
-    if (!ParseBracedClsid(Utf8ToWide(line), &clsid)) {
+    if (!ParseBracedClsid(Utf8ToWide(item), &clsid)) {
       Answer("error " + std::to_string(ERR_NO_SERVER_FILE));
       continue;
     }
-    NoteActivity(("reading the library of " + line).c_str());
+    NoteActivity(("reading the library of " + item).c_str());
     LibraryInfo info{};
-    ErrorCode rc = LoadLibraryInfo(&clsid, info);
+    ErrorCode rc = LoadControlLibrary(clsid, view, info);
     Answer(rc < 0 ? "error " + std::to_string(rc) : "ok " + std::to_string(info.typeCount));
     DropModel(info);
     ReleaseDroppedModels(nullptr);
@@ -71,10 +100,54 @@ int Probe(const std::string& text) {
   return 0;
 }
 
+std::string Hex(unsigned long value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lX", value);
+  return text;
+}
+
+// For each CLSID of the list: an instance, and what its IObjectSafety says for IDispatch and
+// IPersistPropertyBag.
+int Safety(const std::string& listFile) {
+  for (const std::string& line : Items(OwnView(), &listFile)) {
+    Answer("start " + line);
+    CLSID clsid{};
+    if (!ParseBracedClsid(Utf8ToWide(line), &clsid)) {
+      Answer("nocreate " + Hex(E_INVALIDARG));
+      continue;
+    }
+    NoteActivity(("creating an instance of " + line).c_str());
+    ComPtr<IUnknown> instance;
+    HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, instance.PutVoid());
+    if (FAILED(created) || !instance) {
+      Answer("nocreate " + Hex(FAILED(created) ? created : E_POINTER));
+      continue;
+    }
+    ComPtr<IObjectSafety> safety;
+    if (instance->QueryInterface(IID_IObjectSafety, safety.PutVoid()) != S_OK || !safety) {
+      Answer("safety none");
+      continue;
+    }
+    std::string answer = "safety";
+    for (const IID* iid : {&IID_IDispatch, &IID_IPersistPropertyBag}) {
+      DWORD supported = 0, enabled = 0;
+      HRESULT hr = safety->GetInterfaceSafetyOptions(*iid, &supported, &enabled);
+      answer += " " + Hex(hr) + " " + Hex(supported) + " " + Hex(enabled);
+    }
+    Answer(answer);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunWorker(const std::vector<std::string>& arguments) {
-  if (arguments.size() == 2 && arguments[0] == "check") return Check(arguments[1]);
+  if (arguments.size() >= 2 && arguments.size() <= 3 && arguments[0] == "check" &&
+      (arguments[1] == "32" || arguments[1] == "64")) {
+    RegistryView view = arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
+    return Check(view, arguments.size() == 3 ? &arguments[2] : nullptr);
+  }
+  if (arguments.size() == 2 && arguments[0] == "safety") return Safety(arguments[1]);
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;
 }

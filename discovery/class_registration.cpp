@@ -1,48 +1,144 @@
 #include "discovery/class_registration.h"
 
-#include <vector>
+#include <cwchar>
 
 #include "common/guid_text.h"
 #include "common/scoped.h"
+#include "common/text.h"
 
 namespace {
 
-// A text value of the key; false when there is none or it is no text.
-bool ReadText(HKEY key, const wchar_t* name, std::wstring& text, DWORD* type = nullptr) {
-  DWORD kind = REG_NONE, size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &kind, nullptr, &size) != ERROR_SUCCESS) return false;
-  if (kind != REG_SZ && kind != REG_EXPAND_SZ) return false;
-  std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
-  DWORD read = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-  if (RegQueryValueExW(key, name, nullptr, &kind, reinterpret_cast<BYTE*>(buffer.data()), &read) != ERROR_SUCCESS)
-    return false;
-  buffer.back() = L'\0';
-  text = buffer.data();
-  if (type) *type = kind;
-  return true;
+constexpr wchar_t kCatidControl[] = L"{40FC6ED4-2438-11CF-A3DB-080036F12502}";
+constexpr wchar_t kSafeForScripting[] = L"{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
+constexpr wchar_t kSafeForInitializing[] = L"{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
+constexpr DWORD kKillBit = 0x400;
+constexpr size_t kLoaderPathLimit = 260;
+
+std::wstring ClsidText(const CLSID& clsid) {
+  wchar_t text[40] = {};
+  StringFromGUID2(clsid, text, 40);
+  return text;
 }
 
-std::wstring Expanded(const std::wstring& text) {
-  DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-  if (needed == 0) return text;
-  std::wstring expanded(needed, L'\0');
-  DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
-  if (written == 0 || written > needed) return text;
-  expanded.resize(written - 1);
-  return expanded;
+bool Open(HKEY parent, const std::wstring& path, RegistryView view, RegKey& key) {
+  return RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ | ViewAccess(view), key.Put()) == ERROR_SUCCESS;
+}
+
+bool Exists(HKEY parent, const std::wstring& path, RegistryView view) {
+  RegKey key;
+  return Open(parent, path, view, key);
+}
+
+// A text value of the key; none when it is missing or no text. Most values fit the first
+// read, and every call of the registry counts when thousands of classes are read.
+std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name, DWORD* type = nullptr) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD kind = REG_NONE;
+    DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));  // room for a terminator of our own
+    LONG status = RegQueryValueExW(key, name, nullptr, &kind, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    if (status == ERROR_MORE_DATA) {
+      buffer.assign(size / sizeof(wchar_t) + 2, L'\0');
+      continue;
+    }
+    if (status != ERROR_SUCCESS || (kind != REG_SZ && kind != REG_EXPAND_SZ)) return std::nullopt;
+    buffer[size / sizeof(wchar_t)] = L'\0';
+    buffer.resize(std::wcslen(buffer.c_str()));
+    if (type) *type = kind;
+    return buffer;
+  }
+}
+
+bool IsEqualText(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+void ReadServer(HKEY classKey, RegistryView view, ClassRegistration& registration) {
+  RegKey server;
+  if (!Open(classKey, L"InprocServer32", view, server)) return;
+  registration.hasServerKey = true;
+  DWORD type = REG_SZ;
+  if (std::optional<std::wstring> stored = ReadText(server.Get(), L"", &type)) {
+    registration.stored = *stored;
+    registration.expanded = type == REG_EXPAND_SZ ? ExpandForView(*stored, view) : *stored;
+    // The loader's rule: a path that can't be held whole opens nothing (a cut one would name
+    // another file).
+    if (stored->size() < kLoaderPathLimit && registration.expanded.size() < kLoaderPathLimit)
+      registration.loaderPath = FileOfView(registration.expanded, view);
+  }
+  registration.threadingModel = ReadText(server.Get(), L"ThreadingModel");
+}
+
+void ReadProgId(HKEY classKey, const CLSID& clsid, RegistryView view, ClassRegistration& registration) {
+  RegKey progIdKey;
+  if (!Open(classKey, L"ProgID", view, progIdKey)) return;
+  registration.progId = ReadText(progIdKey.Get(), L"");
+  if (!registration.progId || registration.progId->empty()) return;
+  // ProgID keys are shared by both views, though a registry may keep one in a view alone.
+  RegKey named;
+  const std::wstring back = *registration.progId + L"\\CLSID";
+  if (!Open(HKEY_CLASSES_ROOT, back, view, named) &&
+      RegOpenKeyExW(HKEY_CLASSES_ROOT, back.c_str(), 0, KEY_READ, named.Put()) != ERROR_SUCCESS)
+    return;
+  std::optional<std::wstring> namedClass = ReadText(named.Get(), L"");
+  registration.progIdMatches = namedClass && IsEqualText(*namedClass, ClsidText(clsid));
+}
+
+bool HasKillBit(const std::wstring& clsidText, RegistryView view) {
+  RegKey key;
+  if (!Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Internet Explorer\\ActiveX Compatibility\\" + clsidText, view, key))
+    return false;
+  DWORD flags = 0, size = sizeof flags, type = REG_NONE;
+  if (RegQueryValueExW(key.Get(), L"Compatibility Flags", nullptr, &type, reinterpret_cast<BYTE*>(&flags), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD)
+    return false;
+  return (flags & kKillBit) != 0;
 }
 
 }  // namespace
 
-ServerRegistration ReadServerRegistration(const CLSID& clsid) {
-  ServerRegistration server;
-  std::string keyName = std::string("CLSID\\") + GuidText(clsid) + "\\InprocServer32";
-  RegKey key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return server;
-  server.hasKey = true;
-  DWORD type = REG_SZ;
-  if (ReadText(key.Get(), L"", server.stored, &type))
-    server.expanded = type == REG_EXPAND_SZ ? Expanded(server.stored) : server.stored;
-  ReadText(key.Get(), L"ThreadingModel", server.threadingModel);
-  return server;
+ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view) {
+  ClassRegistration registration;
+  const std::wstring clsidText = ClsidText(clsid);
+  RegKey classKey;
+  if (!Open(HKEY_CLASSES_ROOT, L"CLSID\\" + clsidText, view, classKey)) {
+    registration.name = ToNarrow(nullptr);
+    return registration;
+  }
+  // The full user type name is the class key's default value.
+  std::optional<std::wstring> name = ReadText(classKey.Get(), L"");
+  registration.name = ToNarrow(name ? name->c_str() : nullptr);
+  ReadServer(classKey.Get(), view, registration);
+  ReadProgId(classKey.Get(), clsid, view, registration);
+  registration.killBit = HasKillBit(clsidText, view);
+  const std::wstring implemented = L"Implemented Categories\\";
+  registration.safeForScripting = Exists(classKey.Get(), implemented + kSafeForScripting, view);
+  registration.safeForInitializing = Exists(classKey.Get(), implemented + kSafeForInitializing, view);
+  return registration;
+}
+
+bool ReadControlClasses(RegistryView view, std::vector<CLSID>& classes) {
+  classes.clear();
+  RegKey root;
+  if (!Open(HKEY_CLASSES_ROOT, L"CLSID", view, root)) return false;
+  wchar_t name[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = 256;
+    LONG status = RegEnumKeyExW(root.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) break;
+    CLSID clsid{};
+    if (length != 38 || name[0] != L'{' || FAILED(IIDFromString(name, &clsid))) continue;
+    const std::wstring key = std::wstring(name) + L"\\";
+    if (!Exists(root.Get(), key + L"Implemented Categories\\" + kCatidControl, view)) continue;
+    // A class that requires categories of its container is not listed when none are offered.
+    RegKey required;
+    DWORD requiredCount = 0;
+    if (Open(root.Get(), key + L"Required Categories", view, required) &&
+        RegQueryInfoKeyW(required.Get(), nullptr, nullptr, nullptr, &requiredCount, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+        requiredCount > 0)
+      continue;
+    classes.push_back(clsid);
+  }
+  return true;
 }

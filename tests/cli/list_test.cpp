@@ -57,9 +57,17 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   return records;
 }
 
+// What a CSV field holds for a JSON value: a string as it is, null as nothing, a list of words
+// joined by "; ", anything else as JSON text.
 std::string CsvText(const nlohmann::json& value) {
   if (value.is_null()) return "";
-  return value.is_string() ? value.get<std::string>() : value.dump();
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_array()) {
+    std::string joined;
+    for (const nlohmann::json& item : value) joined += (joined.empty() ? "" : "; ") + item.get<std::string>();
+    return joined;
+  }
+  return value.dump();
 }
 
 }  // namespace
@@ -154,7 +162,11 @@ TEST(ListCommand, CsvAndTextHoldTheSameRowsAsJson) {
   ConsoleRun csv = Cli({L"list", L"--csv"});
   ASSERT_EQ(csv.exitCode, 0u) << csv.err;
   std::vector<std::vector<std::string>> records = ParseCsv(csv.out);
-  const std::vector<std::string> header = {"clsid", "name", "server", "serverExpanded", "status", "code", "message", "types"};
+  const std::vector<std::string> header = {
+      "clsid",          "name",           "server",  "serverExpanded",   "threadingModel",      "progId",
+      "progIdMatches",  "serverExists",   "serverMachine", "bitnessMatches", "killBit",       "safeForScripting",
+      "safeForInitializing", "status",    "code",    "message",          "types",               "objectSafety",
+      "problems"};
   ASSERT_EQ(records.size(), controls.size() + 1);
   EXPECT_EQ(records[0], header);
   for (size_t i = 0; i < controls.size(); ++i)
@@ -172,7 +184,8 @@ TEST(ListCommand, CsvAndTextHoldTheSameRowsAsJson) {
     EXPECT_EQ(lines[i].substr(0, 38), clsid);
     EXPECT_EQ(lines[i].substr(lines[i].size() - name.size()), name) << "the name comes last";
   }
-  EXPECT_EQ(lines.back(), std::to_string(controls.size()) + " controls, 0 ok, 0 failed (not checked)");
+  EXPECT_EQ(lines.back().rfind(std::to_string(controls.size()) + " controls, 0 ok, 0 failed (not checked), ", 0), 0u)
+      << lines.back();
 }
 
 // A sweep finishes past libraries that crash the platform's loader or make it ask for ever more

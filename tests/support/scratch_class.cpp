@@ -4,7 +4,7 @@
 
 #include "common/scoped.h"
 
-ScratchClass::ScratchClass() {
+ScratchClass::ScratchClass(REGSAM view) : view_(view) {
   EXPECT_EQ(CoCreateGuid(&clsid_), S_OK);
   wchar_t text[40] = {};
   EXPECT_GT(StringFromGUID2(clsid_, text, 40), 0);
@@ -13,7 +13,7 @@ ScratchClass::ScratchClass() {
 
 ScratchClass::~ScratchClass() {
   RegKey classes;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS, classes.Put()) == ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | view_, classes.Put()) == ERROR_SUCCESS)
     RegDeleteTreeW(classes.Get(), clsidText_.c_str());
 }
 
@@ -26,7 +26,8 @@ std::wstring ScratchClass::KeyPath(const wchar_t* below) const {
 HKEY ScratchClass::CreateKey(const wchar_t* below) const {
   HKEY key = nullptr;
   EXPECT_EQ(
-      RegCreateKeyExW(HKEY_CLASSES_ROOT, KeyPath(below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      RegCreateKeyExW(HKEY_CLASSES_ROOT, KeyPath(below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_, nullptr, &key,
+                      nullptr),
       ERROR_SUCCESS);
   return key;
 }

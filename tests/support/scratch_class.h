@@ -10,7 +10,9 @@
 
 class ScratchClass {
  public:
-  ScratchClass();
+  // In the registry view of this process, or in the one that view names (KEY_WOW64_32KEY or
+  // KEY_WOW64_64KEY).
+  explicit ScratchClass(REGSAM view = 0);
   ~ScratchClass();
   ScratchClass(const ScratchClass&) = delete;
   ScratchClass& operator=(const ScratchClass&) = delete;
@@ -37,4 +39,5 @@ class ScratchClass {
   HKEY CreateKey(const wchar_t* below) const;
   CLSID clsid_{};
   std::wstring clsidText_;
+  REGSAM view_ = 0;
 };
