@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "common/command_line.h"
+#include "common/scoped.h"
+
 namespace {
 
 constexpr const char* kArgumentVariable = "CTRLSCOPE_CHILD_ARGUMENT";
@@ -41,23 +44,15 @@ ChildRun RunChildTest(const char* test, const std::string& argument, DWORD stall
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   SetEnvironmentVariableA(kArgumentVariable, argument.c_str());
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE pipeRead = nullptr, pipeWrite = nullptr;
+  CreatePipe(&pipeRead, &pipeWrite, &inherit, 0);
+  KernelHandle readEnd(pipeRead), writeEnd(pipeWrite);
+  SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
   std::wstring filter(test, test + std::char_traits<char>::length(test));
-  std::wstring command = std::wstring(L"\"") + self + L"\" --gtest_filter=" + filter;
-  PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  KernelHandle process = StartProcess(self, {L"--gtest_filter=" + filter}, writeEnd.Get(), writeEnd.Get());
   SetEnvironmentVariableA(kArgumentVariable, nullptr);
-  CloseHandle(writeEnd);
-  if (!started) {
-    CloseHandle(readEnd);
+  writeEnd.Reset();  // the child's is the only write end left: the pipe breaks when it ends
+  if (!process) {
     run.exitCode = 0xdead;
     return run;
   }
@@ -66,26 +61,23 @@ ChildRun RunChildTest(const char* test, const std::string& argument, DWORD stall
   DWORD lastOutput = GetTickCount();
   for (;;) {
     DWORD available = 0;
-    if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) break;  // the child is gone
+    if (!PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr)) break;  // the child is gone
     if (available) {
       char chunk[4096];
       DWORD got = 0;
-      if (!ReadFile(readEnd, chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) || !got) break;
+      if (!ReadFile(readEnd.Get(), chunk, std::min<DWORD>(available, sizeof chunk), &got, nullptr) || !got) break;
       run.output.append(chunk, got);
       lastOutput = GetTickCount();
-    } else if (WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0) {
+    } else if (WaitForSingleObject(process.Get(), 20) == WAIT_OBJECT_0) {
       continue;  // drain what it wrote before it ended
     } else if (GetTickCount() - lastOutput > stallMs) {
-      TerminateProcess(process.hProcess, kHungExit);
+      TerminateProcess(process.Get(), kHungExit);
       run.hung = true;
       break;
     }
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  CloseHandle(readEnd);
+  WaitForSingleObject(process.Get(), INFINITE);
+  GetExitCodeProcess(process.Get(), &run.exitCode);
   return run;
 }
 
