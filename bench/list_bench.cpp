@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "bench/timing.h"
+#include "cli/list_command.h"
+#include "cli/output.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
 #include "discovery/control_catalogue.h"
@@ -23,26 +25,62 @@ std::wstring BesideThisProgram(const wchar_t* file) {
 }
 
 // Runs the console program with its output going to a file, and waits for it to end.
-DWORD RunCli(const std::wstring& arguments, const std::wstring& outputPath) {
+DWORD RunCli(const std::vector<std::wstring>& arguments, const std::wstring& outputPath) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   KernelHandle out(NullIfInvalid(
       CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr)));
-  const std::wstring exe = BesideThisProgram(L"ctrlscope-cli.exe");
-  std::wstring commandLine = QuoteArgument(exe) + L" " + arguments;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out.Get();
-  startup.hStdError = out.Get();
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &process))
-    return 255;
-  KernelHandle processHandle(process.hProcess), thread(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  KernelHandle process = StartProcess(BesideThisProgram(L"ctrlscope-cli.exe"), arguments, out.Get(), out.Get());
+  if (!process) return 255;
+  WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 255;
-  GetExitCodeProcess(process.hProcess, &code);
+  GetExitCodeProcess(process.Get(), &code);
   return code;
+}
+
+// What any listing of the controls must read: every class key's categories, then for each
+// control its name, server, threading model, ProgID, compatibility flags and safety categories,
+// and the first bytes of its server file.
+int RawControlWalk() {
+  RegKey root;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, root.Put()) != ERROR_SUCCESS) return 0;
+  int controls = 0;
+  wchar_t name[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD length = 256;
+    if (RegEnumKeyExW(root.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    const std::wstring key = name;
+    RegKey category;
+    if (RegOpenKeyExW(root.Get(), (key + L"\\Implemented Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}").c_str(), 0,
+                      KEY_READ, category.Put()) != ERROR_SUCCESS)
+      continue;
+    ++controls;
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof value;
+    RegGetValueW(root.Get(), key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+    size = sizeof value;
+    value[0] = L'\0';
+    RegGetValueW(root.Get(), (key + L"\\InprocServer32").c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                 nullptr, value, &size);
+    wchar_t other[MAX_PATH] = {};
+    size = sizeof other;
+    RegGetValueW(root.Get(), (key + L"\\InprocServer32").c_str(), L"ThreadingModel", RRF_RT_REG_SZ, nullptr, other, &size);
+    size = sizeof other;
+    RegGetValueW(root.Get(), (key + L"\\ProgID").c_str(), nullptr, RRF_RT_REG_SZ, nullptr, other, &size);
+    DWORD flags = 0;
+    size = sizeof flags;
+    RegGetValueW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Microsoft\\Internet Explorer\\ActiveX Compatibility\\" + key).c_str(),
+                 L"Compatibility Flags", RRF_RT_REG_DWORD, nullptr, &flags, &size);
+    for (const wchar_t* safety : {L"{7DD95801-9882-11CF-9FA9-00AA006C42C4}", L"{7DD95802-9882-11CF-9FA9-00AA006C42C4}"}) {
+      RegKey marked;
+      RegOpenKeyExW(root.Get(), (key + L"\\Implemented Categories\\" + safety).c_str(), 0, KEY_READ, marked.Put());
+    }
+    KernelHandle file(NullIfInvalid(CreateFileW(value, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)));
+    if (!file) continue;
+    char header[512];
+    DWORD read = 0;
+    ReadFile(file.Get(), header, sizeof header, &read, nullptr);
+  }
+  return controls;
 }
 
 }  // namespace
@@ -70,10 +108,24 @@ int RunListBench() {
   GetTempPathW(MAX_PATH, temp);
   const std::wstring outputPath = std::wstring(temp) + L"ctrlscope-bench-list.json";
   DWORD exitCode = 0;
-  double list = Median([&] { exitCode = RunCli(L"list --check --json", outputPath); });
+  double list = Median([&] { exitCode = RunCli({L"list", L"--check", L"--json"}, outputPath); });
   DeleteFileW(outputPath.c_str());
   std::printf("list --check: %.1f ms (exit code %lu), floor %.1f ms (%d controls, %d libraries loaded)\n", list * 1e3,
               exitCode, floor * 1e3, count, loaded);
+  // list without --check, in this process: the catalogue, the registry and the files' headers,
+  // to the last byte of its JSON.
+  int walked = 0;
+  double rawWalk = Median([&] { walked = RawControlWalk(); });
+  double listed = Median([&] {
+    KernelHandle file(NullIfInvalid(CreateFileW(outputPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+    Output out(file.Get());
+    ListOptions options;
+    options.json = true;
+    RunList(options, out, out);
+  });
+  DeleteFileW(outputPath.c_str());
+  std::printf("list: %.1f ms, floor %.1f ms (a raw walk that found %d controls)\n", listed * 1e3, rawWalk * 1e3, walked);
   std::printf("list --check: %.3f\n", list / floor);
+  std::printf("list: %.3f\n", listed / rawWalk);
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cli/output.h"
-#include "cli/worker_sweep.h"
 #include "common/error_codes.h"
 #include "common/guid_text.h"
 #include "discovery/class_registration.h"
@@ -23,27 +22,22 @@ bool ListedBefore(const ControlRow& a, const ControlRow& b) {
 }  // namespace
 
 int ReadControlRows(RegistryView view, std::vector<ControlRow>& rows) {
-  // This process's own view through the platform's category manager and names, as the dialog
-  // reads it; the other view from the registry itself, by the same rules.
-  std::vector<ControlEntry> controls;
-  if (view == OwnView()) {
-    if (int rc = ReadControls(controls); rc < 0) return rc;
-  } else {
-    for (const CLSID& clsid : ReadControlClasses(view)) controls.push_back({clsid, nullptr, nullptr});
-  }
+  // Read from the registry itself, by the rules of the platform's category manager and user type
+  // names (which read only this process's view): either view alike, at the cost of one walk.
+  std::vector<CLSID> classes;
+  if (!ReadControlClasses(view, classes)) return ERR_NO_CLASS_ENUM;
   rows.clear();
-  rows.reserve(controls.size());
-  for (const ControlEntry& control : controls) {
-    ClassRegistration registration = ReadClassRegistration(control.clsid, view);
+  rows.reserve(classes.size());
+  for (const CLSID& clsid : classes) {
+    ClassRegistration registration = ReadClassRegistration(clsid, view);
     ControlRow row;
-    row.clsid = control.clsid;
-    row.clsidText = GuidText(control.clsid);
-    row.ansiName = control.name ? control.name : registration.name;
+    row.clsid = clsid;
+    row.clsidText = GuidText(clsid);
+    row.ansiName = registration.name;
     row.name = AnsiToUtf8(row.ansiName);
     row.hasServerKey = registration.hasServerKey;
     row.server = WideToUtf8(registration.stored);
     row.serverExpanded = WideToUtf8(registration.expanded);
-    row.loaderPath = registration.loaderPath;
     if (registration.threadingModel) row.threadingModel = WideToUtf8(*registration.threadingModel);
     if (registration.progId) {
       row.progId = WideToUtf8(*registration.progId);
@@ -64,14 +58,12 @@ int ReadControlRows(RegistryView view, std::vector<ControlRow>& rows) {
   return static_cast<int>(rows.size());
 }
 
-void CheckControlRows(RegistryView view, std::vector<ControlRow>& rows) {
-  // A class of this process's view loads as the dialog loads it; one of the other view from the
-  // file that view names.
-  auto lineOf = [&](size_t i) {
-    const ControlRow& row = rows[i];
-    if (view == OwnView()) return row.clsidText;
-    return row.clsidText + (row.hasServerKey ? " file " + WideToUtf8(row.loaderPath) : " nokey");
-  };
+ControlCheck::ControlCheck(RegistryView view)
+    : sweep_({}, {L"check", std::to_wstring(static_cast<int>(view))}, kLoadStallMs, true) {}
+
+void ControlCheck::Finish(std::vector<ControlRow>& rows) {
+  std::vector<std::string> keys;
+  for (const ControlRow& row : rows) keys.push_back(row.clsidText);
   auto answered = [&](size_t i, const std::string& line) {
     ControlRow& row = rows[i];
     if (line.rfind("ok ", 0) == 0) {
@@ -87,7 +79,7 @@ void CheckControlRows(RegistryView view, std::vector<ControlRow>& rows) {
     rows[i].status = event == Worker::Event::Hung ? "hung" : "crashed";
     rows[i].message = said.empty() ? "the worker process ended" : said;
   };
-  RunSweep({}, L"check", rows.size(), lineOf, kLoadStallMs, answered, failed);
+  sweep_.Finish(keys, answered, failed);
 }
 
 void FindProblems(std::vector<ControlRow>& rows) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/worker_sweep.h"
 #include "discovery/registry_view.h"
 
 // One control of a listing, as one view of the registry and its files describe it. Texts are
@@ -20,7 +21,6 @@ struct ControlRow {
   bool hasServerKey = false;
   std::string server;          // InprocServer32 as registered
   std::string serverExpanded;  // the same with environment references expanded for the view
-  std::wstring loaderPath;     // the file a check loads for a class of another view
   std::string threadingModel = "<none>";
   std::optional<std::string> progId;
   std::optional<bool> progIdMatches;
@@ -42,9 +42,17 @@ struct ControlRow {
 // between equal names, by CLSID. The catalogue's error code when it can't be read.
 int ReadControlRows(RegistryView view, std::vector<ControlRow>& rows);
 
-// Loads each row's library as the dialog would, in a worker process that is started again past
-// a library that crashed or stalled it; each row gets its status.
-void CheckControlRows(RegistryView view, std::vector<ControlRow>& rows);
+// Loads each control's library as the dialog would, in a worker process that is started again
+// past a library that crashed or stalled it. The first worker starts at once and finds the
+// controls itself; Finish gives each row its status.
+class ControlCheck {
+ public:
+  explicit ControlCheck(RegistryView view);
+  void Finish(std::vector<ControlRow>& rows);
+
+ private:
+  SweepRun sweep_;
+};
 
 // Creates each row's instance in a worker of the view's bitness (this program, or the other
 // architecture's ctrlscope-cli beside it), each with the timeout, and asks it for IObjectSafety.

@@ -86,7 +86,8 @@ void ProbeControlRows(RegistryView view, std::vector<ControlRow>& rows, DWORD ti
       return;
     }
   }
-  auto lineOf = [&](size_t i) { return rows[i].clsidText; };
+  std::vector<std::string> keys;
+  for (const ControlRow& row : rows) keys.push_back(row.clsidText);
   auto answered = [&](size_t i, const std::string& line) {
     if (line.rfind("nocreate ", 0) == 0)
       rows[i].objectSafety = {{"error", "no instance can be created (0x" + line.substr(9) + ")"}};
@@ -97,5 +98,5 @@ void ProbeControlRows(RegistryView view, std::vector<ControlRow>& rows, DWORD ti
     rows[i].objectSafety = {{"error", std::string(event == Worker::Event::Hung ? "hung: " : "crashed: ") +
                                           (said.empty() ? "the worker process ended" : said)}};
   };
-  RunSweep(worker, L"safety", rows.size(), lineOf, timeoutMs, answered, failed);
+  SweepRun(worker, {L"safety"}, timeoutMs, false).Finish(keys, answered, failed);
 }

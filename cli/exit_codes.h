@@ -9,6 +9,9 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;  // not found, or the library failed
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_SOME_FAILED = 3;  // a check finished, and some controls failed it
+// diff's own, as diff tools have them: 0 when the lists are equal, then these.
+constexpr int EXIT_DIFFERENT = 1;
+constexpr int EXIT_TROUBLE = 2;  // a file can't be read or is not a saved list
 
 // Writes "ctrlscope-cli: message" (UTF-8) as a line on err and returns EXIT_FAILED.
 int Fail(Output& err, const std::string& message);

@@ -1,71 +1,66 @@
+#include <nlohmann/json.hpp>
+
+#include <string>
 #include <vector>
 
-#include "cli/json_output.h"
 #include "cli/library_text.h"
 #include "present/library_lines.h"
 #include "present/reports.h"
-#include "present/tree_items.h"
 
 namespace {
 
-// The lines with the parent each has in the dialog's tree: the line inserted last one level up.
-class JsonSink final : public LineSink {
+// A text as a JSON string, escaped by the JSON library.
+std::string Quoted(std::string utf8) { return nlohmann::json(std::move(utf8)).dump(); }
+
+// The lines written as the tree's nested objects while the builders make them: a line goes
+// among the children of the line made last one level up, as in the dialog's tree, so each
+// object stays open until a line at its level or above comes. A large library's tree is
+// written without being held whole; each type of the top level begins a line of the output.
+class JsonTreeSink final : public LineSink {
  public:
-  struct Node {
-    std::string text;
-    std::string report;
-    bool hasReport = false;
-    std::vector<size_t> children;
-  };
+  explicit JsonTreeSink(Output& out) : out_(out) {}
 
   void AddLine(int level, const char* text, const void* record) override {
-    if (level < 1) level = 1;
-    if (level > MAX_TREE_LEVEL) level = MAX_TREE_LEVEL;
-    Node node{AnsiToUtf8(text), {}, false, {}};
-    if (const char* report = RecordReport(static_cast<const DocHeader*>(record))) {
-      node.report = AnsiToUtf8(report);
-      node.hasReport = true;
-    }
-    size_t index = nodes_.size();
-    nodes_.push_back(std::move(node));
-    size_t parent = level == 1 ? kRoot : lastAtLevel_[level - 1];
-    (parent == kRoot ? roots_ : nodes_[parent].children).push_back(index);
-    lastAtLevel_[level] = index;
+    // A line can't go deeper than one below the deepest open one.
+    size_t depth = level < 1 ? 0 : static_cast<size_t>(level - 1);
+    if (depth > open_.size()) depth = open_.size();
+    while (open_.size() > depth) Close();
+    if (open_.empty() ? written_ > 0 : open_.back()) out_.Utf8(",");
+    if (open_.empty()) out_.Utf8("\r\n");
+    if (!open_.empty()) open_.back() = true;
+    ++written_;
+
+    std::string line = "{\"text\":" + Quoted(AnsiToUtf8(text));
+    if (const char* report = RecordReport(static_cast<const DocHeader*>(record)))
+      line += ",\"report\":" + Quoted(AnsiToUtf8(report));
+    line += ",\"children\":[";
+    out_.Utf8(line);
+    open_.push_back(false);
   }
 
-  nlohmann::json Tree() {
-    nlohmann::json tree = nlohmann::json::array();
-    for (size_t root : roots_) tree.push_back(Take(root));
-    return tree;
+  void End() {
+    while (!open_.empty()) Close();
+    out_.Utf8(written_ > 0 ? "\r\n]" : "]");
   }
 
  private:
-  static constexpr size_t kRoot = static_cast<size_t>(-1);
-
-  nlohmann::json Take(size_t index) {
-    Node& node = nodes_[index];
-    nlohmann::json line = {{"text", std::move(node.text)}};
-    if (node.hasReport) line["report"] = std::move(node.report);
-    nlohmann::json children = nlohmann::json::array();
-    for (size_t child : node.children) children.push_back(Take(child));
-    line["children"] = std::move(children);
-    return line;
+  void Close() {
+    out_.Utf8("]}");
+    open_.pop_back();
   }
 
-  std::vector<Node> nodes_;
-  std::vector<size_t> roots_;
-  size_t lastAtLevel_[MAX_TREE_LEVEL + 1] = {kRoot, kRoot, kRoot, kRoot, kRoot, kRoot, kRoot, kRoot, kRoot, kRoot};
+  Output& out_;
+  std::vector<bool> open_;  // for each open line, whether it has a child yet
+  size_t written_ = 0;      // lines of the top level
 };
 
 }  // namespace
 
 void WriteLibraryJson(const LibraryInfo& info, const std::string& file, Output& out) {
-  nlohmann::json document;
-  document["schema"] = 1;
-  document["file"] = file;
-  document["report"] = AnsiToUtf8(LibraryReport(info));
-  JsonSink sink;
+  out.Utf8("{\"schema\":1,\"file\":" + Quoted(file) + ",\"report\":" + Quoted(AnsiToUtf8(LibraryReport(info))) +
+           ",\"tree\":[");
+  JsonTreeSink sink(out);
   BuildLibraryLines(info, sink);
-  document["tree"] = sink.Tree();
-  WriteJson(document, out);
+  sink.End();
+  out.Utf8("}\r\n");
 }

@@ -12,5 +12,6 @@
 void WriteLibraryText(const LibraryInfo& info, bool reports, Output& out);
 
 // The same as one JSON document: {"schema": 1, "file", "report", "tree": [{"text", "report"
-// (where the line has one), "children"}]}. file is the library's path, in UTF-8.
+// (where the line has one), "children"}]}, each type of the tree's top level on a line of its
+// own. file is the library's path, in UTF-8.
 void WriteLibraryJson(const LibraryInfo& info, const std::string& file, Output& out);

@@ -117,10 +117,13 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   }
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
+  // The check's worker loads the libraries while this process reads the registry.
+  std::optional<ControlCheck> check;
+  if (options.check) check.emplace(view);
   std::vector<ControlRow> rows;
   if (int rc = ReadControlRows(view, rows); rc < 0)
     return Fail(err, std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc));
-  if (options.check) CheckControlRows(view, rows);
+  if (check) check->Finish(rows);
   if (options.probe) ProbeControlRows(view, rows, static_cast<DWORD>(std::min(options.timeoutSeconds, 86400.0) * 1000));
   FindProblems(rows);
 

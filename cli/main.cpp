@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/crash_report.h"
+#include "cli/diff_command.h"
 #include "cli/exit_codes.h"
 #include "cli/idl_command.h"
 #include "cli/list_command.h"
@@ -32,6 +33,8 @@ Exit codes:
   2  usage error: an unknown command or option, or a missing TARGET
 
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
+Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
+or is not what list --json writes.
 
 Examples:
   ctrlscope-cli show "Demo Gallery Control" --reports
@@ -39,7 +42,8 @@ Examples:
   ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json
   ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
   ctrlscope-cli list --check --csv > controls.csv
-  ctrlscope-cli probe "Demo Gallery Control" --timeout 30)";
+  ctrlscope-cli probe "Demo Gallery Control" --timeout 30
+  ctrlscope-cli diff before.json after.json)";
 
 // The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
 std::vector<std::string> Arguments() {
@@ -92,6 +96,13 @@ int Run() {
   probeCommand->add_option("--timeout", probe.timeoutSeconds, "seconds the instance may take (default 10)")
       ->check(CLI::PositiveNumber);
 
+  std::string diffBefore, diffAfter;
+  bool diffJson = false;
+  CLI::App* diffCommand = app.add_subcommand("diff", "The controls added, removed and changed between two lists");
+  diffCommand->add_option("BEFORE", diffBefore, "a file that list --json wrote")->required();
+  diffCommand->add_option("AFTER", diffAfter, "another such file")->required();
+  diffCommand->add_flag("--json", diffJson, "write one JSON document instead of text");
+
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;
   CLI::App* workerCommand = app.add_subcommand("worker", "")->group("");
@@ -138,6 +149,8 @@ int Run() {
     probe.target = Utf8ToWide(probeTarget);
     return RunProbe(probe, StandardOutput(), StandardError());
   }
+  if (*diffCommand)
+    return RunDiff({Utf8ToWide(diffBefore), Utf8ToWide(diffAfter), diffJson}, StandardOutput(), StandardError());
   if (*workerCommand) return RunWorker(workerArguments);
   return EXIT_USAGE;
 }

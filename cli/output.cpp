@@ -33,15 +33,26 @@ bool WriteConsoleWhole(HANDLE handle, const std::wstring& text) {
   return true;
 }
 
+// How many bytes at the end of text begin a character that the text doesn't finish.
+size_t UnfinishedTail(const std::string& text) {
+  size_t back = 0;
+  while (back < text.size() && back < 4 && (static_cast<unsigned char>(text[text.size() - 1 - back]) & 0xC0) == 0x80)
+    ++back;
+  if (back == text.size()) return 0;
+  unsigned char lead = static_cast<unsigned char>(text[text.size() - 1 - back]);
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return length > back + 1 ? back + 1 : 0;
+}
+
 }  // namespace
 
 Output::Output(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}
 
-Output::~Output() { Flush(); }
+Output::~Output() { Flush(true); }
 
 void Output::Utf8(std::string_view text) {
   pending_.append(text);
-  if (pending_.size() >= kFlushAt) Flush();
+  if (pending_.size() >= kFlushAt) Flush(false);
 }
 
 void Output::Ansi(std::string_view text) {
@@ -54,13 +65,19 @@ void Output::AnsiLine(std::string_view text) {
   Utf8("\r\n");
 }
 
-bool Output::Flush() {
+bool Output::Flush() { return Flush(false); }
+
+bool Output::Flush(bool whole) {
   if (!pending_.empty() && !failed_ && handle_ && handle_ != INVALID_HANDLE_VALUE) {
-    bool ok = console_ ? WriteConsoleWhole(handle_, Utf8ToWide(pending_))
-                       : WriteWhole(handle_, pending_.data(), pending_.size());
+    // A console takes characters: a piece ends where a character does.
+    size_t tail = console_ && !whole ? UnfinishedTail(pending_) : 0;
+    size_t size = pending_.size() - tail;
+    bool ok = console_ ? WriteConsoleWhole(handle_, Utf8ToWide(std::string_view(pending_).substr(0, size)))
+                       : WriteWhole(handle_, pending_.data(), size);
     if (!ok) failed_ = true;
+    pending_.erase(0, size);
   }
-  pending_.clear();
+  if (failed_) pending_.clear();
   return !failed_;
 }
 

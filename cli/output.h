@@ -24,10 +24,13 @@ class Output {
   // A line of ANSI text, ended with CR LF.
   void AnsiLine(std::string_view text);
 
-  // Gives everything gathered to the platform. False once any write has failed.
+  // Gives everything gathered to the platform (to a console, all but a character that isn't
+  // finished yet). False once any write has failed.
   bool Flush();
 
  private:
+  bool Flush(bool whole);
+
   HANDLE handle_;
   bool console_;
   bool failed_ = false;

@@ -50,21 +50,10 @@ bool Worker::Start(const std::wstring& program, const std::vector<std::wstring>&
   KernelHandle childEnd(writeEnd);
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
-  const std::wstring exe = program.empty() ? ThisProgram() : program;
-  std::wstring commandLine = QuoteArgument(exe) + L" worker";
-  for (const std::wstring& argument : arguments) commandLine += L" " + QuoteArgument(argument);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
-  startup.hStdOutput = childEnd.Get();
-  startup.hStdError = childEnd.Get();
-  PROCESS_INFORMATION created = {};
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &created))
-    return false;
-  process_.Reset(created.hProcess);
-  CloseHandle(created.hThread);
+  std::vector<std::wstring> command = {L"worker"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  process_ = StartProcess(program.empty() ? ThisProgram() : program, command, childEnd.Get(), childEnd.Get());
+  if (!process_) return false;
   childEnd.Reset();  // the worker holds the only writing end: its end is the pipe's end
 
   lastProgress_ = GetTickCount64();

@@ -15,6 +15,7 @@
 #include "cli/target.h"
 #include "common/com_ptr.h"
 #include "common/guid_text.h"
+#include "discovery/class_registration.h"
 #include "discovery/interface_probe.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
@@ -28,26 +29,43 @@ void Answer(const std::string& line) {
   out.Flush();
 }
 
-// Each line of the list: a braced CLSID, and for a class of another view " nokey" or " file "
-// and the path of its server.
-ErrorCode LoadListed(const std::string& line, LibraryInfo& info) {
-  const std::string text = line.substr(0, 38);
-  CLSID clsid{};
-  if (!ParseBracedClsid(Utf8ToWide(text), &clsid)) return ERR_NO_SERVER_FILE;
-  NoteActivity(("reading the library of " + text).c_str());
-  if (line.size() == 38) return LoadLibraryInfo(&clsid, info);
-  if (line.compare(38, 6, " file ") != 0) return ERR_NO_SERVER_FILE;
-  return LoadLibraryFile(Utf8ToWide(line.substr(44)).c_str(), info);
+// The braced CLSIDs of the list file, or, without one, the controls of the view.
+std::vector<std::string> Items(RegistryView view, const std::string* listFile) {
+  std::vector<std::string> items;
+  if (listFile) {
+    std::ifstream list{std::filesystem::path(Utf8ToWide(*listFile))};
+    for (std::string line; std::getline(list, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      items.push_back(line);
+    }
+    return items;
+  }
+  std::vector<CLSID> classes;
+  ReadControlClasses(view, classes);
+  for (const CLSID& clsid : classes) items.push_back(GuidText(clsid));
+  return items;
 }
 
-int Check(const std::string& listFile) {
-  std::ifstream list{std::filesystem::path(Utf8ToWide(listFile))};
-  std::string line;
-  for (int index = 0; std::getline(list, line); ++index) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Answer("start " + std::to_string(index));
+// A class of this process's view loads as the dialog loads a control; one of the other view
+// from the file that view names, by the same rules.
+ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo& info) {
+  if (view == OwnView()) return LoadLibraryInfo(&clsid, info);
+  ClassRegistration registration = ReadClassRegistration(clsid, view);
+  if (!registration.hasServerKey) return ERR_NO_SERVER_FILE;
+  return LoadLibraryFile(registration.loaderPath.c_str(), info);
+}
+
+int Check(RegistryView view, const std::string* listFile) {
+  for (const std::string& item : Items(view, listFile)) {
+    Answer("start " + item);
+    CLSID clsid{};
+    if (!ParseBracedClsid(Utf8ToWide(item), &clsid)) {
+      Answer("error " + std::to_string(ERR_NO_SERVER_FILE));
+      continue;
+    }
+    NoteActivity(("reading the library of " + item).c_str());
     LibraryInfo info{};
-    ErrorCode rc = LoadListed(line, info);
+    ErrorCode rc = LoadControlLibrary(clsid, view, info);
     Answer(rc < 0 ? "error " + std::to_string(rc) : "ok " + std::to_string(info.typeCount));
     DropModel(info);
     ReleaseDroppedModels(nullptr);
@@ -91,11 +109,8 @@ std::string Hex(unsigned long value) {
 // For each CLSID of the list: an instance, and what its IObjectSafety says for IDispatch and
 // IPersistPropertyBag.
 int Safety(const std::string& listFile) {
-  std::ifstream list{std::filesystem::path(Utf8ToWide(listFile))};
-  std::string line;
-  for (int index = 0; std::getline(list, line); ++index) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    Answer("start " + std::to_string(index));
+  for (const std::string& line : Items(OwnView(), &listFile)) {
+    Answer("start " + line);
     CLSID clsid{};
     if (!ParseBracedClsid(Utf8ToWide(line), &clsid)) {
       Answer("nocreate " + Hex(E_INVALIDARG));
@@ -127,7 +142,11 @@ int Safety(const std::string& listFile) {
 }  // namespace
 
 int RunWorker(const std::vector<std::string>& arguments) {
-  if (arguments.size() == 2 && arguments[0] == "check") return Check(arguments[1]);
+  if (arguments.size() >= 2 && arguments.size() <= 3 && arguments[0] == "check" &&
+      (arguments[1] == "32" || arguments[1] == "64")) {
+    RegistryView view = arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
+    return Check(view, arguments.size() == 3 ? &arguments[2] : nullptr);
+  }
   if (arguments.size() == 2 && arguments[0] == "safety") return Safety(arguments[1]);
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;

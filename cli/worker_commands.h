@@ -5,11 +5,12 @@
 
 // What a worker does ("ctrlscope-cli worker COMMAND ..."), each answer one line on standard
 // output, written at once:
-//   check LISTFILE   for each line of the file, "start N" (N counts from 0), then "ok TYPES" or
-//                    "error CODE" once its library is loaded: a braced CLSID alone loads as the
-//                    dialog loads a control; followed by " file PATH", the library of PATH; by
-//                    " nokey", none (a class without a server key).
-//   safety LISTFILE  for each braced CLSID of the file, "start N", then "nocreate HRESULT",
+//   check VIEW [LISTFILE]
+//                    for each braced CLSID of the file (one a line), or without one for each
+//                    control of the registry view (32 or 64): "start {CLSID}", then "ok TYPES" or
+//                    "error CODE" once its library is loaded as the dialog loads it (for the other
+//                    view, from the server file that view names).
+//   safety LISTFILE  for each braced CLSID of the file, "start {CLSID}", then "nocreate HRESULT",
 //                    "safety none" (no IObjectSafety), or "safety" and for IDispatch and then
 //                    IPersistPropertyBag the HRESULT, supported and enabled options of
 //                    GetInterfaceSafetyOptions (hexadecimal).

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 
 namespace {
 
@@ -26,60 +27,81 @@ std::wstring ThisProgram() {
   }
 }
 
-void RunSweep(const std::wstring& exe, const wchar_t* command, size_t count,
-              const std::function<std::string(size_t)>& lineOf, DWORD stallMs,
-              const std::function<void(size_t, const std::string&)>& answered,
-              const std::function<void(size_t, Worker::Event, const std::string&)>& failed) {
-  size_t next = 0;  // the first item not yet settled
+SweepRun::SweepRun(std::wstring exe, std::vector<std::wstring> command, DWORD stallMs, bool walksItself)
+    : exe_(std::move(exe)), command_(std::move(command)), stallMs_(stallMs) {
+  if (walksItself) started_ = StartWorker(false);
+}
+
+SweepRun::~SweepRun() {
+  if (!listPath_.empty()) DeleteFileW(listPath_.c_str());
+}
+
+bool SweepRun::StartWorker(bool withList) {
+  std::vector<std::wstring> arguments = command_;
+  if (withList) arguments.push_back(listPath_);
+  return worker_.Start(exe_, arguments, stallMs_);
+}
+
+void SweepRun::Finish(const std::vector<std::string>& keys,
+                      const std::function<void(size_t, const std::string&)>& answered,
+                      const std::function<void(size_t, Worker::Event, const std::string&)>& failed) {
+  std::unordered_map<std::string, size_t> index;
+  for (size_t i = 0; i < keys.size(); ++i) index.emplace(keys[i], i);
+  std::vector<bool> settled(keys.size(), false);
+  size_t left = keys.size();
+  auto settle = [&](size_t i) {
+    settled[i] = true;
+    --left;
+  };
+  auto writeList = [&] {
+    if (listPath_.empty()) listPath_ = TempListPath();
+    std::ofstream list{std::filesystem::path(listPath_)};
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (!settled[i]) list << keys[i] << "\n";
+  };
+
   int fruitless = 0;
-  while (next < count) {
-    const std::wstring listPath = TempListPath();
-    {
-      std::ofstream list{std::filesystem::path(listPath)};
-      for (size_t i = next; i < count; ++i) list << lineOf(i) << "\n";
+  bool first = started_;  // a worker that walks by itself is running already
+  while (left > 0) {
+    if (!first) {
+      writeList();
+      started_ = StartWorker(true);
     }
-    Worker worker;
-    if (!worker.Start(exe, {command, listPath}, stallMs)) {
-      for (; next < count; ++next) failed(next, Worker::Event::Crashed, "the worker process could not be started");
-      DeleteFileW(listPath.c_str());
+    first = false;
+    if (!started_) {
+      for (size_t i = 0; i < settled.size(); ++i)
+        if (!settled[i]) failed(i, Worker::Event::Crashed, "the worker process could not be started");
       break;
     }
-    const size_t first = next;     // the worker's list begins here
-    size_t current = count;        // none until the worker says which
+    const size_t before = left;
+    size_t current = settled.size();  // none until the worker says which
     std::string line;
     for (;;) {
-      Worker::Event event = worker.Next(line);
+      Worker::Event event = worker_.Next(line);
       if (event == Worker::Event::Line) {
         if (line.rfind("start ", 0) == 0) {
-          current = first + std::stoul(line.substr(6));
-        } else if (current < count && current >= next) {
+          auto found = index.find(line.substr(6));
+          current = found != index.end() && !settled[found->second] ? found->second : settled.size();
+        } else if (current < settled.size()) {
           answered(current, line);
-          next = current + 1;
-          fruitless = 0;
+          settle(current);
+          current = settled.size();
         }
         continue;
       }
-      if (event == Worker::Event::Ended) {
-        // A worker that ends early leaves its items to the next one, a few times at most.
-        if (next < count && ++fruitless == 3) {
-          failed(next, Worker::Event::Crashed, "the worker process ended before it answered");
-          ++next;
-          fruitless = 0;
-        }
-        break;
-      }
-      // It crashed or stalled on the item it was doing; the next worker goes on after it.
-      if (current < count && current >= next) {
+      if (event != Worker::Event::Ended && current < settled.size()) {
+        // It crashed or stalled on the item it was doing; the next worker goes on after it.
         failed(current, event, line.rfind("ctrlscope-cli: ", 0) == 0 ? line.substr(15) : line);
-        next = current + 1;
-        fruitless = 0;
-      } else if (++fruitless == 3) {
-        failed(next, event, "the worker process ended before it began");
-        ++next;
-        fruitless = 0;
+        settle(current);
       }
       break;
     }
-    DeleteFileW(listPath.c_str());
+    // A worker that settles nothing leaves its items to the next one, a few times at most.
+    if (left == before && left > 0 && ++fruitless == 3) {
+      for (size_t i = 0; i < settled.size(); ++i)
+        if (!settled[i]) failed(i, Worker::Event::Crashed, "the worker process ended before it answered");
+      break;
+    }
+    if (left < before) fruitless = 0;
   }
 }

@@ -4,20 +4,39 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/worker.h"
 
-// Hands items 0 .. count-1 to workers running `worker COMMAND LISTFILE` (the list file holds
-// lineOf(i) for each, one a line; exe is this program, or the other architecture's companion
-// when empty is not given). A worker writes "start N" before it begins the N-th item of its list
-// and one answer line when it is done with it, which goes to answered(i, line). An item that
-// crashed or stalled its worker goes to failed(i, event, what it said), and a new worker goes
-// on after it, so that every item ends in one of the two. A worker that can't be started fails
-// every item left.
-void RunSweep(const std::wstring& exe, const wchar_t* command, size_t count,
-              const std::function<std::string(size_t)>& lineOf, DWORD stallMs,
-              const std::function<void(size_t, const std::string&)>& answered,
+// Hands items to workers running `worker COMMAND... [LISTFILE]`: exe is this program (when
+// empty), or the other architecture's companion. Each item is named by its key (a braced CLSID);
+// a list file holds the keys of the items left, one a line. A worker writes "start KEY" before it
+// begins an item and one answer line when it is done with it, which goes to answered(i, line).
+// An item that crashed or stalled its worker goes to failed(i, event, what it said), and a new
+// worker goes on with the items left, so that every item ends in one of the two. A worker that
+// can't be started fails every item left.
+class SweepRun {
+ public:
+  // With walksItself the first worker is given no list: it finds the items itself, and is
+  // started at once, so that it works while the caller reads what it needs for Finish.
+  SweepRun(std::wstring exe, std::vector<std::wstring> command, DWORD stallMs, bool walksItself);
+  ~SweepRun();
+  SweepRun(const SweepRun&) = delete;
+  SweepRun& operator=(const SweepRun&) = delete;
+
+  void Finish(const std::vector<std::string>& keys, const std::function<void(size_t, const std::string&)>& answered,
               const std::function<void(size_t, Worker::Event, const std::string&)>& failed);
+
+ private:
+  bool StartWorker(bool withList);
+
+  std::wstring exe_;
+  std::vector<std::wstring> command_;
+  DWORD stallMs_;
+  bool started_ = false;
+  Worker worker_;
+  std::wstring listPath_;
+};
 
 // The full path of this program.
 std::wstring ThisProgram();

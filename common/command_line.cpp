@@ -16,3 +16,21 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   quoted.append(2 * backslashes, L'\\');
   return quoted + L"\"";
 }
+
+KernelHandle StartProcess(const std::wstring& exe, const std::vector<std::wstring>& arguments, HANDLE output,
+                          HANDLE errors) {
+  std::wstring commandLine = QuoteArgument(exe);
+  for (const std::wstring& argument : arguments) commandLine += L" " + QuoteArgument(argument);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = output;
+  startup.hStdError = errors;
+  PROCESS_INFORMATION created = {};
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &created))
+    return KernelHandle();
+  CloseHandle(created.hThread);
+  return KernelHandle(created.hProcess);
+}

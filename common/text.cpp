@@ -6,11 +6,12 @@
 #include <cwchar>
 
 #include "common/arena.h"
+#include "common/fixed_buffer.h"
 
 namespace {
 
-wchar_t wideBuffer[TEXT_BUFFER_SIZE];
-char narrowBuffer[TEXT_BUFFER_SIZE];
+constinit FixedBuffer<wchar_t, TEXT_BUFFER_SIZE> wideBuffer;
+constinit FixedBuffer<char, TEXT_BUFFER_SIZE> narrowBuffer;
 
 // Length of the longest prefix of text[0..length) that ends on a character boundary of the
 // ANSI code page, so a cut never splits a double-byte character.

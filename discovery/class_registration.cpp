@@ -29,18 +29,24 @@ bool Exists(HKEY parent, const std::wstring& path, RegistryView view) {
   return Open(parent, path, view, key);
 }
 
-// A text value of the key; none when it is missing or no text.
+// A text value of the key; none when it is missing or no text. Most values fit the first
+// read, and every call of the registry counts when thousands of classes are read.
 std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name, DWORD* type = nullptr) {
-  DWORD kind = REG_NONE, size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &kind, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-  if (kind != REG_SZ && kind != REG_EXPAND_SZ) return std::nullopt;
-  std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
-  DWORD read = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-  if (RegQueryValueExW(key, name, nullptr, &kind, reinterpret_cast<BYTE*>(buffer.data()), &read) != ERROR_SUCCESS)
-    return std::nullopt;
-  buffer.resize(std::wcslen(buffer.c_str()));
-  if (type) *type = kind;
-  return buffer;
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD kind = REG_NONE;
+    DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));  // room for a terminator of our own
+    LONG status = RegQueryValueExW(key, name, nullptr, &kind, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    if (status == ERROR_MORE_DATA) {
+      buffer.assign(size / sizeof(wchar_t) + 2, L'\0');
+      continue;
+    }
+    if (status != ERROR_SUCCESS || (kind != REG_SZ && kind != REG_EXPAND_SZ)) return std::nullopt;
+    buffer[size / sizeof(wchar_t)] = L'\0';
+    buffer.resize(std::wcslen(buffer.c_str()));
+    if (type) *type = kind;
+    return buffer;
+  }
 }
 
 bool IsEqualText(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
@@ -98,6 +104,7 @@ ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view) {
     registration.name = ToNarrow(nullptr);
     return registration;
   }
+  // The full user type name is the class key's default value.
   std::optional<std::wstring> name = ReadText(classKey.Get(), L"");
   registration.name = ToNarrow(name ? name->c_str() : nullptr);
   ReadServer(classKey.Get(), view, registration);
@@ -109,10 +116,10 @@ ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view) {
   return registration;
 }
 
-std::vector<CLSID> ReadControlClasses(RegistryView view) {
-  std::vector<CLSID> classes;
+bool ReadControlClasses(RegistryView view, std::vector<CLSID>& classes) {
+  classes.clear();
   RegKey root;
-  if (!Open(HKEY_CLASSES_ROOT, L"CLSID", view, root)) return classes;
+  if (!Open(HKEY_CLASSES_ROOT, L"CLSID", view, root)) return false;
   wchar_t name[256];
   for (DWORD index = 0;; ++index) {
     DWORD length = 256;
@@ -133,5 +140,5 @@ std::vector<CLSID> ReadControlClasses(RegistryView view) {
       continue;
     classes.push_back(clsid);
   }
-  return classes;
+  return true;
 }

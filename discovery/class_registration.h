@@ -27,5 +27,6 @@ struct ClassRegistration {
 ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view);
 
 // The classes of CATID_Control in a view, read from the registry itself with the category
-// manager's rules (the category among its implemented ones, no required categories).
-std::vector<CLSID> ReadControlClasses(RegistryView view);
+// manager's rules (the category among its implemented ones, no required categories). False
+// when the view has no CLSID key.
+bool ReadControlClasses(RegistryView view, std::vector<CLSID>& classes);

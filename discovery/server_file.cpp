@@ -2,14 +2,15 @@
 
 #include <cwchar>
 
+#include "common/fixed_buffer.h"
 #include "common/guid_text.h"
 #include "common/scoped.h"
 #include "common/text.h"
 
 namespace {
 constexpr DWORD SERVER_FILE_SIZE = 260;
-char serverFile[SERVER_FILE_SIZE];
-wchar_t serverFileWide[SERVER_FILE_SIZE];
+constinit FixedBuffer<char, SERVER_FILE_SIZE> serverFile;
+constinit FixedBuffer<wchar_t, SERVER_FILE_SIZE> serverFileWide;
 
 // Reads the default value of the key into serverFileWide; the empty text when there is none or
 // when it can't be held whole (a cut path would name another file).
@@ -39,7 +40,7 @@ ServerFile GetServerFileForms(const CLSID* clsid) {
   if (!clsid) return {};
 
   // A CLSID without a text ("<none>") names no key.
-  char keyName[260];
+  FixedBuffer<char, 260> keyName;
   FormatText(keyName, sizeof keyName, "%s%s%s", "CLSID\\", GuidText(*clsid), "\\InprocServer32");
 
   RegKey key;

@@ -33,20 +33,30 @@ bool ReadServerMachine(const std::wstring& path, ServerMachine* machine) {
                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (!file) return false;
   *machine = ServerMachine::Unknown;
-  char start[4] = {};
-  if (!ReadAt(file.Get(), 0, start, 4)) return true;
+  // The headers lie in the first page of every file a linker writes; one read takes them.
+  char start[4096] = {};
+  DWORD read = 0;
+  if (!ReadFile(file.Get(), start, sizeof start, &read, nullptr) || read < 4) return true;
   // A type library of its own: the two formats the platform's loader reads.
   if (std::memcmp(start, "MSFT", 4) == 0 || std::memcmp(start, "SLTG", 4) == 0) {
     *machine = ServerMachine::TypeLibrary;
     return true;
   }
   IMAGE_DOS_HEADER dos{};
-  if (!ReadAt(file.Get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0) return true;
+  if (read < sizeof dos) return true;
+  std::memcpy(&dos, start, sizeof dos);
+  if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0) return true;
   DWORD signature = 0;
   IMAGE_FILE_HEADER header{};
-  if (!ReadAt(file.Get(), dos.e_lfanew, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
-      !ReadAt(file.Get(), dos.e_lfanew + 4, &header, sizeof header))
+  const size_t at = static_cast<size_t>(dos.e_lfanew);
+  if (at + sizeof signature + sizeof header <= read) {
+    std::memcpy(&signature, start + at, sizeof signature);
+    std::memcpy(&header, start + at + sizeof signature, sizeof header);
+  } else if (!ReadAt(file.Get(), dos.e_lfanew, &signature, sizeof signature) ||
+             !ReadAt(file.Get(), dos.e_lfanew + 4, &header, sizeof header)) {
     return true;
+  }
+  if (signature != IMAGE_NT_SIGNATURE) return true;
   switch (header.Machine) {
     case IMAGE_FILE_MACHINE_I386: *machine = ServerMachine::X86; break;
     case IMAGE_FILE_MACHINE_AMD64: *machine = ServerMachine::X64; break;

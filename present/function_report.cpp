@@ -1,3 +1,4 @@
+#include "common/fixed_buffer.h"
 #include "common/text.h"
 #include "present/declared_type.h"
 #include "present/report_buffer.h"
@@ -37,7 +38,7 @@ void ComposePrototype(const FunctionEntry& function, char* prototype) {
 }  // namespace
 
 const char* FunctionReport(const FunctionEntry& function) {
-  char prototype[PROTOTYPE_SIZE];
+  FixedBuffer<char, PROTOTYPE_SIZE> prototype;
   ComposePrototype(function, prototype);
   const char* invokeKind = InvokeKindName(static_cast<int>(function.invokeKind));
   FormatText(reportText, sizeof reportText,
@@ -45,6 +46,6 @@ const char* FunctionReport(const FunctionEntry& function) {
              "Total Params -> %d\r\nOptional Params -> %d\r\nMember ID -> %d\r\nHelp Context -> %d\r\n%s %s",
              function.name, function.docString, function.helpFile, FuncKindName(static_cast<int>(function.funcKind)),
              invokeKind, function.paramCount, function.optionalParamCount, function.memberId,
-             static_cast<int>(function.helpContext), prototype, invokeKind);
+             static_cast<int>(function.helpContext), prototype.data(), invokeKind);
   return reportText;
 }

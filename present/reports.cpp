@@ -5,7 +5,7 @@
 #include "present/declared_type.h"
 #include "present/report_buffer.h"
 
-char reportText[REPORT_SIZE];
+constinit FixedBuffer<char, REPORT_SIZE> reportText;
 
 namespace {
 
@@ -66,9 +66,9 @@ const char* CoClassReport(const CoClassInfo& info) {
 }
 
 const char* PropertyReport(const PropertyEntry& property) {
-  char typeText[PROPERTY_TYPE_SIZE] = "";
+  FixedBuffer<char, PROPERTY_TYPE_SIZE> typeText;
   AppendText(typeText, sizeof typeText, DeclaredTypeText(property.varType, property.typeText));
-  FormatText(reportText, sizeof reportText, "%s %s()\r\nDocString -> %s\r\nHelpFile -> %s\r\n", typeText,
+  FormatText(reportText, sizeof reportText, "%s %s()\r\nDocString -> %s\r\nHelpFile -> %s\r\n", typeText.data(),
              property.name, property.docString, property.helpFile);
   return reportText;
 }

@@ -4,7 +4,7 @@
 #include "present/declared_type.h"
 #include "present/line_text.h"
 
-char lineText[LINE_TEXT_SIZE];
+constinit FixedBuffer<char, LINE_TEXT_SIZE> lineText;
 
 void AddLine(LineSink& sink, int level, const void* record, const char* text) {
   if (text != lineText) FormatText(lineText, sizeof lineText, "%s", text ? text : "");

@@ -1,5 +1,6 @@
 #include "typelib/type_text.h"
 
+#include "common/fixed_buffer.h"
 #include "common/text.h"
 #include "typelib/type_services.h"
 
@@ -58,7 +59,7 @@ constexpr VarTypeRow kVarTypeNames[] = {
     {0xFFFF, "illegal "},
 };
 
-char typeTextBuffer[TYPE_TEXT_SIZE];
+constinit FixedBuffer<char, TYPE_TEXT_SIZE> typeTextBuffer;
 
 void Append(const char* text) { AppendText(typeTextBuffer, sizeof typeTextBuffer, text); }
 
@@ -81,7 +82,9 @@ const char* UserTypeName(HREFTYPE refType, ITypeInfo* typeInfo) {
   return ToNarrow(name.Get());
 }
 
-const char* TypeDescText(const TYPEDESC* typeDesc, ITypeInfo* typeInfo) {
+namespace {
+
+const char* DescText(const TYPEDESC* typeDesc, ITypeInfo* typeInfo, int arrayDepth) {
   typeTextBuffer[0] = '\0';
   switch (typeDesc->vt) {
     case VT_USERDEFINED:
@@ -97,13 +100,13 @@ const char* TypeDescText(const TYPEDESC* typeDesc, ITypeInfo* typeInfo) {
     }
     case VT_CARRAY: {
       const ARRAYDESC* array = typeDesc->lpadesc;
-      if (!array) return typeTextBuffer;
-      const char* element = TypeDescText(&array->tdescElem, typeInfo);
+      if (!array || arrayDepth >= MAX_ARRAY_DEPTH) return typeTextBuffer;
+      const char* element = DescText(&array->tdescElem, typeInfo, arrayDepth + 1);
       if (element != typeTextBuffer) Append(element);
       for (USHORT d = 0; d < array->cDims; ++d) {
         const SAFEARRAYBOUND& bound = array->rgbounds[d];
         LONG upper = static_cast<LONG>(static_cast<ULONG>(bound.lLbound) + bound.cElements - 1u);
-        char dimension[64];
+        FixedBuffer<char, 64> dimension;
         FormatText(dimension, sizeof dimension, "[%d %s%d %s", static_cast<int>(bound.lLbound), "...",
                    static_cast<int>(upper), "]");
         Append(dimension);
@@ -114,3 +117,7 @@ const char* TypeDescText(const TYPEDESC* typeDesc, ITypeInfo* typeInfo) {
       return VarTypeName(typeDesc->vt);
   }
 }
+
+}  // namespace
+
+const char* TypeDescText(const TYPEDESC* typeDesc, ITypeInfo* typeInfo) { return DescText(typeDesc, typeInfo, 0); }

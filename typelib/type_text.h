@@ -13,8 +13,11 @@ const char* VarTypeName(VARTYPE vt);
 
 // A whole type description as text: a plain type's VarTypeName constant, or a composite
 // text (pointer, safe array, fixed array with bounds, user-defined type) in a shared
-// buffer of TYPE_TEXT_SIZE bytes that the next call overwrites. Long texts are cut.
+// buffer of TYPE_TEXT_SIZE bytes that the next call overwrites. Long texts are cut. Arrays of
+// arrays are followed MAX_ARRAY_DEPTH levels down; a level below those reads as an array without
+// a description (no text of its own), which ends descriptions that contain themselves.
 const char* TypeDescText(const TYPEDESC* typeDesc, ITypeInfo* typeInfo);
+constexpr int MAX_ARRAY_DEPTH = 64;
 
 // The name of the type refType refers to, in ToNarrow's buffer, or "UnknownCustomType".
 const char* UserTypeName(HREFTYPE refType, ITypeInfo* typeInfo);

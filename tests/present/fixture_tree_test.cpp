@@ -222,17 +222,6 @@ TEST_F(FixtureTree, AKindOutsideTheKnownOnesIsPassedOver) {
 
 namespace {
 
-// Makes the platform's IDispatch the type's first implemented type, as a dispinterface's is.
-void ImplementIDispatch(ICreateTypeInfo* type) {
-  TypeLibPtr stdole;
-  ASSERT_EQ(LoadTypeLib(L"stdole2.tlb", stdole.Put()), S_OK);
-  TypeInfoPtr dispatch;
-  ASSERT_EQ(stdole->GetTypeInfoOfGuid(IID_IDispatch, dispatch.Put()), S_OK);
-  HREFTYPE ref = 0;
-  ASSERT_EQ(type->AddRefTypeInfo(dispatch.Get(), &ref), S_OK);
-  ASSERT_EQ(type->AddImplType(0, ref), S_OK);
-}
-
 void AddMethod(ICreateTypeInfo* type, UINT index, const wchar_t* name, MEMBERID memberId) {
   FUNCDESC desc{};
   desc.memid = memberId;
@@ -254,11 +243,11 @@ TEST_F(FixtureTree, WrittenLibraryOfTypesThatImplementNothing) {
   TypeLibWriter writer(L"Written");
   ComPtr<ICreateTypeInfo> nothing = writer.AddType(L"INothing", TKIND_INTERFACE);
   ComPtr<ICreateTypeInfo> first = writer.AddType(L"DFirst", TKIND_DISPATCH);
-  ImplementIDispatch(first.Get());
+  TypeLibWriter::ImplementIDispatch(first.Get());
   AddMethod(first.Get(), 0, L"Hello", 1);
   ComPtr<ICreateTypeInfo> empty = writer.AddType(L"DVoid", TKIND_DISPATCH);
   ComPtr<ICreateTypeInfo> after = writer.AddType(L"DAfter", TKIND_DISPATCH);
-  ImplementIDispatch(after.Get());
+  TypeLibWriter::ImplementIDispatch(after.Get());
   AddMethod(after.Get(), 0, L"Bye", DISPID_NEWENUM);
   ASSERT_EQ(after->SetFuncHelpContext(0, 0x80000000u), S_OK);
   ComPtr<ICreateTypeInfo> holder = writer.AddType(L"Holder", TKIND_COCLASS);

@@ -29,25 +29,14 @@ ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& 
   {
     KernelHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
     if (!out || !err) return run;
-    std::wstring commandLine = QuoteArgument(exe);
-    for (const std::wstring& argument : arguments) commandLine += L" " + QuoteArgument(argument);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = out.Get();
-    startup.hStdError = err.Get();
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process))
-      return run;
-    KernelHandle processHandle(process.hProcess), thread(process.hThread);
-    run.finished = WaitForSingleObject(process.hProcess, boundMs) == WAIT_OBJECT_0;
+    KernelHandle process = StartProcess(exe, arguments, out.Get(), err.Get());
+    if (!process) return run;
+    run.finished = WaitForSingleObject(process.Get(), boundMs) == WAIT_OBJECT_0;
     if (!run.finished) {
-      TerminateProcess(process.hProcess, 255);
-      WaitForSingleObject(process.hProcess, 30000);
+      TerminateProcess(process.Get(), 255);
+      WaitForSingleObject(process.Get(), 30000);
     }
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    GetExitCodeProcess(process.Get(), &run.exitCode);
     run.out = ReadWhole(out.Get());
     run.err = ReadWhole(err.Get());
   }

@@ -48,14 +48,29 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
       *attr = nullptr;
       return faults_.result;
     }
-    return Opened(inner_->GetTypeAttr(attr));
+    HRESULT hr = Opened(inner_->GetTypeAttr(attr));
+    if (FAILED(hr) || !faults_.declaredType || (*attr)->typekind != TKIND_ALIAS) return hr;
+    Substitute& substitute = NewSubstitute(*attr);
+    substitute.attr = **attr;
+    substitute.attr.tdescAlias = *faults_.declaredType;
+    *attr = &substitute.attr;
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC** desc) override {
     if (static_cast<int>(index) == faults_.funcDescAt) {
       *desc = nullptr;
       return faults_.result;
     }
-    return Opened(inner_->GetFuncDesc(index, desc));
+    HRESULT hr = Opened(inner_->GetFuncDesc(index, desc));
+    if (FAILED(hr) || !faults_.declaredType) return hr;
+    Substitute& substitute = NewSubstitute(*desc);
+    substitute.func = **desc;
+    substitute.func.elemdescFunc.tdesc = *faults_.declaredType;
+    substitute.params.assign((*desc)->lprgelemdescParam, (*desc)->lprgelemdescParam + (*desc)->cParams);
+    for (ELEMDESC& param : substitute.params) param.tdesc = *faults_.declaredType;
+    substitute.func.lprgelemdescParam = substitute.params.data();
+    *desc = &substitute.func;
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE GetVarDesc(UINT index, VARDESC** desc) override {
     if (static_cast<int>(index) == faults_.varDescAt) {
@@ -64,15 +79,16 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
     }
     HRESULT hr = Opened(inner_->GetVarDesc(index, desc));
     auto constant = faults_.constantAt.find(static_cast<int>(index));
-    if (FAILED(hr) || constant == faults_.constantAt.end()) return hr;
-    auto substitute = std::make_unique<SubstituteVar>();
-    substitute->real = *desc;
-    substitute->desc = **desc;
-    substitute->value = constant->second;
-    substitute->desc.varkind = VAR_CONST;
-    substitute->desc.lpvarValue = &substitute->value;
-    *desc = &substitute->desc;
-    substitutes_.push_back(std::move(substitute));
+    if (FAILED(hr) || (constant == faults_.constantAt.end() && !faults_.declaredType)) return hr;
+    Substitute& substitute = NewSubstitute(*desc);
+    substitute.var = **desc;
+    if (constant != faults_.constantAt.end()) {
+      substitute.value = constant->second;
+      substitute.var.varkind = VAR_CONST;
+      substitute.var.lpvarValue = &substitute.value;
+    }
+    if (faults_.declaredType) substitute.var.elemdescVar.tdesc = *faults_.declaredType;
+    *desc = &substitute.var;
     return hr;
   }
   HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT index, HREFTYPE* ref) override {
@@ -87,7 +103,8 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
     if (FAILED(hr)) return hr;
     TypeInfoFaults none;
     bool implemented = faults_.implementedAt >= 0 && ref == faultyRef_ && faults_.implementedFaults;
-    const TypeInfoFaults& faults = implemented                 ? *faults_.implementedFaults
+    const TypeInfoFaults& faults = implemented                ? *faults_.implementedFaults
+                                   : faults_.referencedAlike  ? faults_
                                    : faults_.referencedFaults ? *faults_.referencedFaults
                                                               : none;
     *out = new FaultyTypeInfo(real.Get(), faults);
@@ -96,27 +113,24 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
   }
   void STDMETHODCALLTYPE ReleaseTypeAttr(TYPEATTR* attr) override {
     --tally.openDescriptions;
-    inner_->ReleaseTypeAttr(attr);
+    inner_->ReleaseTypeAttr(Real(attr));
   }
   void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC* desc) override {
     --tally.openDescriptions;
-    inner_->ReleaseFuncDesc(desc);
+    inner_->ReleaseFuncDesc(Real(desc));
   }
   void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC* desc) override {
     --tally.openDescriptions;
-    for (auto it = substitutes_.begin(); it != substitutes_.end(); ++it) {
-      if (&(*it)->desc != desc) continue;
-      inner_->ReleaseVarDesc((*it)->real);
-      substitutes_.erase(it);
-      return;
-    }
-    inner_->ReleaseVarDesc(desc);
+    inner_->ReleaseVarDesc(Real(desc));
   }
 
   // ITypeInfo: passed through
   HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** out) override { return inner_->GetTypeComp(out); }
   HRESULT STDMETHODCALLTYPE GetNames(MEMBERID id, BSTR* names, UINT capacity, UINT* count) override {
-    return inner_->GetNames(id, names, capacity, count);
+    HRESULT hr = inner_->GetNames(id, names, capacity, count);
+    if (SUCCEEDED(hr) && faults_.text)
+      for (UINT i = 0; i < *count && i < capacity; ++i) ReplaceText(&names[i]);
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT index, INT* flags) override {
     return inner_->GetImplTypeFlags(index, flags);
@@ -135,7 +149,11 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
       *name = SUCCEEDED(hr) ? SysAllocString(faults_.typeName) : nullptr;
       return hr;
     }
-    return inner_->GetDocumentation(id, name, doc, context, helpFile);
+    HRESULT hr = inner_->GetDocumentation(id, name, doc, context, helpFile);
+    if (SUCCEEDED(hr) && faults_.text)
+      for (BSTR* text : {name, doc, helpFile})
+        if (text) ReplaceText(text);
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID id, INVOKEKIND kind, BSTR* dll, BSTR* name, WORD* ordinal) override {
     return inner_->GetDllEntry(id, kind, dll, name, ordinal);
@@ -157,16 +175,44 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
     return hr;
   }
 
-  // A VARDESC handed out with another constant, and the real one it stands for.
-  struct SubstituteVar {
-    VARDESC desc;
+  void ReplaceText(BSTR* text) {
+    std::wstring replaced = faults_.text(*text);
+    SysFreeString(*text);
+    *text = SysAllocStringLen(replaced.data(), static_cast<UINT>(replaced.size()));
+  }
+
+  // A description handed out in place of the real one, which goes back to the inner type info.
+  struct Substitute {
+    void* real;
+    TYPEATTR attr;
+    FUNCDESC func;
+    VARDESC var;
     VARIANT value;
-    VARDESC* real;
+    std::vector<ELEMDESC> params;
   };
+  Substitute& NewSubstitute(void* real) {
+    substitutes_.push_back(std::make_unique<Substitute>());
+    substitutes_.back()->real = real;
+    return *substitutes_.back();
+  }
+  // The real description behind one handed out.
+  template <class Desc>
+  Desc* Real(Desc* handedOut) {
+    for (auto it = substitutes_.begin(); it != substitutes_.end(); ++it) {
+      const Substitute& s = **it;
+      if (handedOut != static_cast<const void*>(&s.attr) && handedOut != static_cast<const void*>(&s.func) &&
+          handedOut != static_cast<const void*>(&s.var))
+        continue;
+      auto* real = static_cast<Desc*>(s.real);
+      substitutes_.erase(it);
+      return real;
+    }
+    return handedOut;
+  }
 
   TypeInfoPtr inner_;
   TypeInfoFaults faults_;
-  std::vector<std::unique_ptr<SubstituteVar>> substitutes_;
+  std::vector<std::unique_ptr<Substitute>> substitutes_;
   HREFTYPE failingRef_ = 0;
   HREFTYPE faultyRef_ = 0;
 };
@@ -184,7 +230,11 @@ class FaultyTypeLib final : public CountedDouble<ITypeLib> {
     HRESULT hr = inner_->GetTypeInfo(index, real.Put());
     if (FAILED(hr)) return hr;
     auto found = faults_.typeInfos.find(static_cast<int>(index));
-    *out = new FaultyTypeInfo(real.Get(), found != faults_.typeInfos.end() ? found->second : TypeInfoFaults{});
+    const TypeInfoFaults none;
+    const TypeInfoFaults& faults = found != faults_.typeInfos.end() ? found->second
+                                   : faults_.otherTypeInfos         ? *faults_.otherTypeInfos
+                                                                    : none;
+    *out = new FaultyTypeInfo(real.Get(), faults);
     (*out)->AddRef();
     return hr;
   }

@@ -4,8 +4,10 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "typelib/type_services.h"
 
@@ -22,8 +24,19 @@ struct TypeInfoFaults {
   // GetDocumentation of the type itself (MEMBERID_NIL) reports this name: a name longer than
   // the platform's writer stores.
   const wchar_t* typeName = nullptr;
+  // Texts longer than the platform's writer stores (it keeps at most 255 characters of a
+  // name): when set, every name, documentation string and help file that GetDocumentation and
+  // GetNames hand out is text(the real one, null for none).
+  std::function<std::wstring(const wchar_t* real)> text;
+  // Descriptions the platform's writer can't store (one that contains itself): when set, every
+  // variable's declared type, every function's return and parameter types and an alias's type
+  // read as this one, which the test keeps alive.
+  const TYPEDESC* declaredType = nullptr;
   // Faults of every type info that GetRefTypeInfo hands out, but implementedAt's.
   std::shared_ptr<const TypeInfoFaults> referencedFaults;
+  // Every type info that GetRefTypeInfo hands out has these same faults, but implementedAt's
+  // (in place of referencedFaults).
+  bool referencedAlike = false;
   // Faults of the type info that GetRefTypeInfo hands out for implemented type implementedAt.
   int implementedAt = -1;
   std::shared_ptr<const TypeInfoFaults> implementedFaults;
@@ -35,6 +48,7 @@ struct TypeLibFaults {
   int strangeKindAt = -1;   // GetTypeInfoType of this index reports strangeKind
   TYPEKIND strangeKind = TKIND_MAX;
   std::map<int, TypeInfoFaults> typeInfos;  // faults of the type info handed out for an index
+  std::shared_ptr<const TypeInfoFaults> otherTypeInfos;  // faults of every type info not in typeInfos
 };
 
 // Faults by name, for tables of cases.

@@ -27,6 +27,48 @@ const TypeEntry* FindEntry(const LibraryInfo& info, const char* name) {
 
 namespace {
 
+template <class Record>
+void VisitList(const Record* first, const std::function<void(const DocHeader*)>& visit) {
+  for (const Record* record = first; record; record = record->next) visit(record);
+}
+
+void VisitInterface(const InterfaceInfo* info, const std::function<void(const DocHeader*)>& visit) {
+  if (!info) return;
+  visit(info);
+  VisitList(info->functions, visit);
+}
+
+void VisitDispatches(const DispatchInfo* first, const std::function<void(const DocHeader*)>& visit) {
+  for (const DispatchInfo* info = first; info; info = info->next) {
+    visit(info);
+    VisitList(info->functions, visit);
+    VisitList(info->properties, visit);
+    VisitInterface(info->dualInterface, visit);
+  }
+}
+
+}  // namespace
+
+void ForEachRecord(const LibraryInfo& info, const std::function<void(const DocHeader*)>& visit) {
+  for (const TypeEntry* entry = info.types; entry; entry = entry->next) {
+    for (const VarListInfo* list : {entry->enumInfo, entry->moduleInfo, entry->recordInfo, entry->unionInfo}) {
+      if (!list) continue;
+      visit(list);
+      VisitList(list->members, visit);
+    }
+    if (entry->aliasInfo) visit(entry->aliasInfo);
+    VisitInterface(entry->interfaceInfo, visit);
+    VisitDispatches(entry->dispatchInfo, visit);
+    if (const CoClassInfo* coclass = entry->coclassInfo) {
+      visit(coclass);
+      VisitInterface(coclass->interfaceInfo, visit);
+      VisitDispatches(coclass->dispatches, visit);
+    }
+  }
+}
+
+namespace {
+
 const char* Shown(const char* text) { return text ? text : "<null>"; }
 
 void DescribeFunctions(std::ostringstream& out, const FunctionEntry* f, const char* indent) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers for tests that look into a model.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ const DocHeader* EntryRecord(const TypeEntry& entry);
 // Every name, kind, count and type text of the model, one line each: equal models give equal
 // texts.
 std::string DescribeModel(const LibraryInfo& info);
+
+// Every record of the model, each once: the types' own, their members, functions and
+// properties, and the interfaces and dispinterfaces read for duals and coclasses with theirs.
+void ForEachRecord(const LibraryInfo& info, const std::function<void(const DocHeader*)>& visit);
 
 // The entry whose record has this name, or null.
 const TypeEntry* FindEntry(const LibraryInfo& info, const char* name);

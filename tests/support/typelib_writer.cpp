@@ -53,11 +53,50 @@ void TypeLibWriter::AddField(ICreateTypeInfo* type, UINT index, const wchar_t* n
 }
 
 void TypeLibWriter::AddImplementedType(ICreateTypeInfo* type, UINT index, ICreateTypeInfo* implemented) {
-  ComPtr<ITypeInfo> info;
-  ASSERT_EQ(implemented->QueryInterface(IID_ITypeInfo, info.PutVoid()), S_OK);
+  EXPECT_EQ(type->AddImplType(index, RefTo(type, implemented)), S_OK) << "AddImplType";
+}
+
+void TypeLibWriter::ImplementIDispatch(ICreateTypeInfo* type) {
+  TypeLibPtr stdole;
+  ASSERT_EQ(LoadTypeLib(L"stdole2.tlb", stdole.Put()), S_OK);
+  TypeInfoPtr dispatch;
+  ASSERT_EQ(stdole->GetTypeInfoOfGuid(IID_IDispatch, dispatch.Put()), S_OK);
   HREFTYPE ref = 0;
-  ASSERT_EQ(type->AddRefTypeInfo(info.Get(), &ref), S_OK) << "AddRefTypeInfo";
-  ASSERT_EQ(type->AddImplType(index, ref), S_OK) << "AddImplType";
+  ASSERT_EQ(type->AddRefTypeInfo(dispatch.Get(), &ref), S_OK);
+  ASSERT_EQ(type->AddImplType(0, ref), S_OK);
+}
+
+HREFTYPE TypeLibWriter::RefTo(ICreateTypeInfo* type, ICreateTypeInfo* referenced) {
+  ComPtr<ITypeInfo> info;
+  HREFTYPE ref = 0;
+  EXPECT_EQ(referenced->QueryInterface(IID_ITypeInfo, info.PutVoid()), S_OK);
+  if (info) {
+    EXPECT_EQ(type->AddRefTypeInfo(info.Get(), &ref), S_OK) << "AddRefTypeInfo";
+  }
+  return ref;
+}
+
+void TypeLibWriter::AddFunction(ICreateTypeInfo* type, UINT index, FUNCKIND kind,
+                                const std::vector<std::wstring>& names, const TYPEDESC& returned,
+                                const std::vector<TYPEDESC>& params) {
+  std::vector<ELEMDESC> elements(params.size());
+  for (size_t i = 0; i < params.size(); ++i) {
+    elements[i].tdesc = params[i];
+    elements[i].paramdesc.wParamFlags = PARAMFLAG_FIN;
+  }
+  FUNCDESC desc{};
+  desc.memid = 0x60000000 + index;
+  desc.funckind = kind;
+  desc.invkind = INVOKE_FUNC;
+  desc.callconv = CC_STDCALL;
+  desc.cParams = static_cast<SHORT>(params.size());
+  desc.lprgelemdescParam = elements.data();
+  desc.elemdescFunc.tdesc = returned;
+  EXPECT_EQ(type->AddFuncDesc(index, &desc), S_OK) << "AddFuncDesc";
+  std::vector<LPOLESTR> texts;
+  for (const std::wstring& name : names) texts.push_back(const_cast<LPOLESTR>(name.c_str()));
+  EXPECT_EQ(type->SetFuncAndParamNames(index, texts.data(), static_cast<UINT>(texts.size())), S_OK)
+      << "SetFuncAndParamNames";
 }
 
 TypeLibPtr TypeLibWriter::SaveAndLoad() {

@@ -5,6 +5,7 @@
 #include <oaidl.h>
 
 #include <string>
+#include <vector>
 
 #include "common/com_ptr.h"
 #include "typelib/type_services.h"
@@ -26,6 +27,18 @@ class TypeLibWriter {
 
   // Makes implemented an implemented type (a base interface, or a coclass's interface) of type.
   static void AddImplementedType(ICreateTypeInfo* type, UINT index, ICreateTypeInfo* implemented);
+
+  // Makes the platform's IDispatch the type's first implemented type, as a dispinterface's is.
+  static void ImplementIDispatch(ICreateTypeInfo* type);
+
+  // The reference by which type's descriptions name referenced (which may be type itself).
+  static HREFTYPE RefTo(ICreateTypeInfo* type, ICreateTypeInfo* referenced);
+
+  // A function of an interface (FUNC_PUREVIRTUAL) or dispinterface (FUNC_DISPATCH), member id
+  // 0x60000000 + index, invoked as a plain function. names holds its own name, then one per
+  // parameter.
+  static void AddFunction(ICreateTypeInfo* type, UINT index, FUNCKIND kind, const std::vector<std::wstring>& names,
+                          const TYPEDESC& returned, const std::vector<TYPEDESC>& params);
 
   // Saves the library and loads it back from its file.
   TypeLibPtr SaveAndLoad();

@@ -176,3 +176,49 @@ TEST_F(TypeDescTextOfFields, LongUserDefinedNamesAreCut) {
   pointer.lptdesc = const_cast<TYPEDESC*>(&user->elemdescVar.tdesc);
   EXPECT_EQ(std::string(TypeDescText(&pointer, shapes.Get())), std::string(TYPE_TEXT_SIZE - 1, 'L'));
 }
+
+// Arrays of arrays: the innermost element's text, then every level's bounds, innermost first.
+// A description that contains itself would never end; every level past MAX_ARRAY_DEPTH reads
+// as an array without a description.
+TEST(TypeDescTextNested, ArraysOfArraysEndAtTheirDepthLimit) {
+  // levels[0] is the outermost array; level i has i + 1 elements.
+  auto nested = [](int depth, std::vector<ARRAYDESC>& levels) {
+    levels.assign(depth, ARRAYDESC{});
+    for (int i = 0; i < depth; ++i) {
+      levels[i].cDims = 1;
+      levels[i].rgbounds[0] = {static_cast<ULONG>(i + 1), 0};
+      levels[i].tdescElem.vt = i + 1 < depth ? VT_CARRAY : VT_I2;
+      if (i + 1 < depth) levels[i].tdescElem.lpadesc = &levels[i + 1];
+    }
+    TYPEDESC outer{};
+    outer.vt = VT_CARRAY;
+    outer.lpadesc = levels.data();
+    return outer;
+  };
+  std::vector<ARRAYDESC> levels;
+  TYPEDESC three = nested(3, levels);
+  EXPECT_STREQ(TypeDescText(&three, nullptr), "short [0 ...2 ][0 ...1 ][0 ...0 ]");
+
+  // Bounds of the deepest levels fill the buffer: a short text shows where the limit falls.
+  TYPEDESC deepest = nested(MAX_ARRAY_DEPTH, levels);
+  levels[0].rgbounds[0].cElements = levels[1].rgbounds[0].cElements = 1;
+  for (int i = 2; i < MAX_ARRAY_DEPTH; ++i) levels[i].cDims = 0;
+  EXPECT_STREQ(TypeDescText(&deepest, nullptr), "short [0 ...0 ][0 ...0 ]");
+  TYPEDESC tooDeep = nested(MAX_ARRAY_DEPTH + 1, levels);
+  levels[0].rgbounds[0].cElements = levels[1].rgbounds[0].cElements = 1;
+  for (int i = 2; i <= MAX_ARRAY_DEPTH; ++i) levels[i].cDims = 0;
+  EXPECT_STREQ(TypeDescText(&tooDeep, nullptr), "[0 ...0 ][0 ...0 ]");
+
+  // An array whose element is the array itself.
+  ARRAYDESC itself{};
+  itself.cDims = 1;
+  itself.rgbounds[0] = {2, 0};
+  itself.tdescElem.vt = VT_CARRAY;
+  itself.tdescElem.lpadesc = &itself;
+  TYPEDESC endless{};
+  endless.vt = VT_CARRAY;
+  endless.lpadesc = &itself;
+  std::string expected;
+  for (int i = 0; i < MAX_ARRAY_DEPTH; ++i) expected += "[0 ...1 ]";
+  EXPECT_EQ(std::string(TypeDescText(&endless, nullptr)), expected.substr(0, TYPE_TEXT_SIZE - 1));
+}
