@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <map>
 
 #include "common/utf8.h"
 #include "present/idl_order.h"
