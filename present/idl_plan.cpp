@@ -22,9 +22,10 @@ class Planner {
   // declared by an interface, that interface. A reference to another library's type that a
   // type of this library shares the name with goes to this library's. outside: as declared
   // outside the library block.
-  std::vector<std::pair<int, Need>> FindTargets(int node, bool outside) const {
+  std::vector<std::pair<int, Need>> FindTargets(int node, const std::vector<Reference>& references,
+                                                bool outside) const {
     std::vector<std::pair<int, Need>> targets;
-    for (const Reference& reference : ReferencesOf(*plan_.nodes[node].type)) {
+    for (const Reference& reference : references) {
       int target = plan_.NodeOf(*reference.ref);
       if (target < 0 || (outside && plan_.NamedByForeignTag(target))) continue;
       if (plan_.shadow[target] >= 0) target = plan_.shadow[target];
@@ -75,9 +76,10 @@ class Planner {
     for (int i = 0; i < locals; ++i)
       if (library_.types[i].kind == TKIND_DISPATCH && !library_.types[i].hasDualInterface)
         plan_.dispatched[i] = DispatchedInterface(library_.types[i]);
-    for (bool outside : {false, true}) {
-      targets_[outside].resize(static_cast<size_t>(count));
-      for (int n = 0; n < count; ++n) targets_[outside][n] = FindTargets(n, outside);
+    for (bool outside : {false, true}) targets_[outside].resize(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) {
+      const std::vector<Reference> references = ReferencesOf(*plan_.nodes[n].type);
+      for (bool outside : {false, true}) targets_[outside][n] = FindTargets(n, references, outside);
     }
 
     auto local = [&](int n) { return n >= 0 && n < locals; };
