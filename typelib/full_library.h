@@ -3,8 +3,9 @@
 // A type library read in full, as IDL needs it: every flag, default value, array bound, name and
 // implemented type. Texts are UTF-8, converted from the platform's UTF-16, so nothing is lost to
 // the ANSI code page. Unlike the dialog's model, nothing here is cut to fit a tree or a report.
-#include <oaidl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <oaidl.h>
 
 #include <cstdint>
 #include <string>
@@ -77,7 +78,6 @@ struct FullFunc {
   SHORT optionalCount = 0;  // cParamsOpt; -1 marks a vararg function
   FullType result;
   std::vector<FullParam> params;
-  std::vector<std::string> extraNames;  // names beyond the parameters that GetNames returned
   FullDoc doc;
   // A module function's entry point: by name, or by ordinal when entryName is empty.
   bool hasEntry = false;

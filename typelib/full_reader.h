@@ -2,8 +2,9 @@
 // Implemented in typelib/full_reader.cpp.
 // The second reader of a type library: everything it declares, in full, for writing it as IDL
 // and for comparing two libraries. The dialog's model and readers are separate and unchanged.
-#include <oaidl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <oaidl.h>
 
 #include "common/error_codes.h"
 #include "typelib/full_library.h"
