@@ -1,7 +1,7 @@
 #pragma once
 // Implemented in typelib/full_reader.cpp.
 // The second reader of a type library: everything it declares, in full, for writing it as IDL
-// and for comparing two libraries. The dialog's model and readers are separate and unchanged.
+// and for comparing two libraries, apart from the dialog's model and its readers.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <oaidl.h>
