@@ -14,6 +14,7 @@
 #include "bench/large_library.h"
 #include "bench/list_bench.h"
 #include "bench/timing.h"
+#include "cli/idl_command.h"
 #include "cli/library_text.h"
 #include "bench/model_bytes.h"
 #include "common/arena.h"
@@ -191,6 +192,19 @@ int main(int argc, char** argv) {
     ratios.push_back({json ? "show --json" : "show", show / loadFloor});
   }
   DeleteFileW(shownPath.c_str());
+
+  // The console program's idl: the full reader and the IDL writer, into a file.
+  {
+    IdlOptions options;
+    options.target = largePath;
+    options.output = std::wstring(temp) + L"ctrlscope-bench-idl.idl";
+    double idl = Median([&] {
+      if (RunIdl(options, StandardOutput(), StandardError()) != 0) std::printf("idl failed\n");
+    });
+    std::printf("idl: %.1f ms, floor %.1f ms\n", idl * 1e3, loadFloor * 1e3);
+    ratios.push_back({"idl", idl / loadFloor});
+    DeleteFileW(options.output.c_str());
+  }
 
   // Model bytes.
   ModelBytes bytes = CountModelBytes(info);

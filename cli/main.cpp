@@ -11,6 +11,7 @@
 #include "cli/crash_report.h"
 #include "cli/diff_command.h"
 #include "cli/exit_codes.h"
+#include "cli/idl_command.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/probe_command.h"
@@ -27,7 +28,8 @@ as the dialog compares names (ASCII letters in either case).
 
 Exit codes:
   0  success
-  1  the target was not found, or its library failed to load (the message is on standard error)
+  1  the target was not found, its library failed to load, or the output file could not be written
+     (the message is on standard error)
   2  usage error: an unknown command or option, or a missing TARGET
 
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
@@ -38,6 +40,7 @@ Examples:
   ctrlscope-cli show "Demo Gallery Control" --reports
   ctrlscope-cli show C:\Windows\System32\stdole2.tlb
   ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json
+  ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
   ctrlscope-cli list --check --csv > controls.csv
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
   ctrlscope-cli diff before.json after.json)";
@@ -68,6 +71,12 @@ int Run() {
   showCommand->add_option("TARGET", showTarget, "a braced CLSID, a library file or a control's name")->required();
   showCommand->add_flag("--reports", show.reports, "follow each line by its record's report");
   showCommand->add_flag("--json", show.json, "write one JSON document instead of text");
+
+  IdlOptions idl;
+  std::string idlTarget, idlOutput;
+  CLI::App* idlCommand = app.add_subcommand("idl", "Write a type library as IDL that compiles back into it");
+  idlCommand->add_option("TARGET", idlTarget, "a braced CLSID, a library file or a control's name")->required();
+  idlCommand->add_option("--output", idlOutput, "the file to write the IDL to (UTF-8) instead of standard output");
 
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
@@ -129,6 +138,11 @@ int Run() {
   if (*showCommand) {
     show.target = Utf8ToWide(showTarget);
     return RunShow(show, StandardOutput(), StandardError());
+  }
+  if (*idlCommand) {
+    idl.target = Utf8ToWide(idlTarget);
+    idl.output = Utf8ToWide(idlOutput);
+    return RunIdl(idl, StandardOutput(), StandardError());
   }
   if (*listCommand) return RunList(list, StandardOutput(), StandardError());
   if (*probeCommand) {

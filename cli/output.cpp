@@ -9,20 +9,6 @@ bool IsConsole(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
-bool IsAscii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-std::wstring ToWide(UINT codePage, std::string_view text) {
-  if (text.empty()) return {};
-  int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(length > 0 ? length : 0, L'\0');
-  if (length > 0) MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
-
 bool WriteWhole(HANDLE handle, const char* data, size_t size) {
   while (size > 0) {
     DWORD written = 0;
@@ -59,23 +45,6 @@ size_t UnfinishedTail(const std::string& text) {
 }
 
 }  // namespace
-
-std::string WideToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(length > 0 ? length : 0, '\0');
-  if (length > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
-
-std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
-
-std::string AnsiToUtf8(std::string_view text) {
-  if (IsAscii(text)) return std::string(text);
-  return WideToUtf8(ToWide(CP_ACP, text));
-}
 
 Output::Output(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
+
 // Where the console program writes. To a file or a pipe the text goes as UTF-8; to a console
 // through WriteConsoleW, so that it shows right whatever the console's code page. Writes are
 // gathered and given to the platform in large pieces; the destructor flushes what is left.
@@ -38,8 +40,3 @@ class Output {
 // The console program's standard output and standard error.
 Output& StandardOutput();
 Output& StandardError();
-
-// Conversions between the ANSI code page, UTF-16 and UTF-8.
-std::string AnsiToUtf8(std::string_view text);
-std::string WideToUtf8(std::wstring_view text);
-std::wstring Utf8ToWide(std::string_view text);

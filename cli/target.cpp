@@ -74,11 +74,14 @@ std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error
   return FindControlNamed(text, error);
 }
 
-std::string TargetFile(const Target& target) {
-  if (target.kind == Target::Kind::File) return WideToUtf8(target.path);
+std::optional<std::wstring> TargetPath(const Target& target) {
+  if (target.kind == Target::Kind::File) return target.path;
   const wchar_t* server = GetServerFileForms(&target.clsid).wide;
-  return server ? WideToUtf8(server) : std::string();
+  if (!server) return std::nullopt;
+  return std::wstring(server);
 }
+
+std::string TargetFile(const Target& target) { return WideToUtf8(TargetPath(target).value_or(L"")); }
 
 ErrorCode LoadTarget(const Target& target, LibraryInfo& info) {
   if (target.kind == Target::Kind::Class) return LoadLibraryInfo(&target.clsid, info);

@@ -21,8 +21,11 @@ struct Target {
 // Null with error set (UTF-8) when nothing, or more than one control, has that name.
 std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error);
 
-// The file the target's library is read from, as the platform names it (UTF-8): the path
-// given, or the class's server as the registry holds it; empty for a class without one.
+// The file the target's library is read from, as the platform opens it: the path given, or
+// the class's server as the registry holds it; none for a class without a server key.
+std::optional<std::wstring> TargetPath(const Target& target);
+
+// TargetPath as UTF-8, empty for a class without a server key.
 std::string TargetFile(const Target& target);
 
 // Loads the target's library into info as the dialog would.

@@ -6,6 +6,7 @@
 #include <oaidl.h>
 
 #include <utility>
+#include <vector>
 
 #include "common/com_ptr.h"
 #include "common/scoped.h"
@@ -98,4 +99,35 @@ struct MemberNames {
     count = SUCCEEDED(hr) ? (fetched < Capacity ? fetched : Capacity) : 0;
     return hr;
   }
+};
+
+// The names GetNames hands out for one member, with room for as many as the caller asks for
+// (a function's name and each of its parameters'), each freed once: at the next Fetch or at
+// the end. Its room is kept from one Fetch to the next.
+class MemberNameList {
+ public:
+  MemberNameList() = default;
+  MemberNameList(const MemberNameList&) = delete;
+  MemberNameList& operator=(const MemberNameList&) = delete;
+  ~MemberNameList() { Clear(); }
+
+  HRESULT Fetch(ITypeInfo* info, MEMBERID memberId, UINT capacity) {
+    Clear();
+    names_.assign(capacity ? capacity : 1, nullptr);
+    UINT fetched = 0;
+    HRESULT hr = info->GetNames(memberId, names_.data(), static_cast<UINT>(names_.size()), &fetched);
+    count_ = SUCCEEDED(hr) ? (fetched < names_.size() ? fetched : static_cast<UINT>(names_.size())) : 0;
+    return hr;
+  }
+  UINT Count() const { return count_; }
+  // The name at index, or null past the names the platform gave.
+  BSTR At(UINT index) const { return index < count_ ? names_[index] : nullptr; }
+
+ private:
+  void Clear() {
+    for (UINT i = 0; i < count_; ++i) SysFreeString(names_[i]);
+    count_ = 0;
+  }
+  std::vector<BSTR> names_;
+  UINT count_ = 0;
 };

@@ -2,8 +2,9 @@
 // written with the platform's own writer or, where it can't store them, read through the test
 // doubles. Each either shows its library or fails with an error code; under the tests' guarded
 // buffers a write past a buffer faults, and a description without end would overflow the stack
-// or hang. The cases run in child processes, as the corrupted libraries do, so that an end in
-// the platform's code (writing or reading the library) is told from one in the program's.
+// or hang. The full reader and the IDL writer read each library too. The cases run in child
+// processes, as the corrupted libraries do, so that an end in the platform's code (writing or
+// reading the library) is told from one in the program's.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "common/arena.h"
 #include "common/error_codes.h"
 #include "common/text.h"
+#include "present/idl_writer.h"
 #include "present/library_tree.h"
 #include "present/line_text.h"
 #include "present/reports.h"
@@ -32,6 +34,7 @@
 #include "support/scratch_class.h"
 #include "support/shown_library.h"
 #include "support/typelib_writer.h"
+#include "typelib/full_reader.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
 #include "typelib/type_text.h"
@@ -700,6 +703,26 @@ TEST(HostileLibraries, ChildRunsCases) {
     } else {
       EmptyLibraryTree(window.dialog);
       EXPECT_TRUE(c.mayFail && rc < 0) << c.label << ": " << rc;
+    }
+    // The full reader and the IDL writer read what the dialog read, and drop no type silently.
+    ReportPhase(i, "idl", c.label);
+    FullLibrary full;
+    ErrorCode fullRc = ERR_LOAD_LIBRARY;
+    if (c.doubles) {
+      TypeLibPtr real;
+      if (SUCCEEDED(LoadTypeLibEx(writer.Path().c_str(), REGKIND_NONE, real.Put())) && real)
+        fullRc = ReadFullLibrary(MakeFaultyTypeLib(real.Get(), c.doubles()).Get(), full);
+    } else {
+      fullRc = ReadFullLibraryFile(writer.Path().c_str(), full);
+    }
+    if (rc == ERR_NONE) {
+      EXPECT_EQ(fullRc, ERR_NONE) << c.label;
+    }
+    if (fullRc == ERR_NONE) {
+      const std::string idl = LibraryIdl(full);
+      EXPECT_NE(idl.find("\r\nlibrary " + full.name), std::string::npos) << c.label;
+      for (const FullTypeInfo& type : full.types)
+        EXPECT_NE(idl.find(" " + type.name), std::string::npos) << c.label << ": " << type.name;
     }
     ReportPhase(i, "done", std::to_string(rc));
     DeleteFileW(writer.Path().c_str());

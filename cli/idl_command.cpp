@@ -1,0 +1,42 @@
+#include "cli/idl_command.h"
+
+#include <windows.h>
+
+#include "cli/crash_report.h"
+#include "cli/exit_codes.h"
+#include "cli/target.h"
+#include "common/scoped.h"
+#include "present/idl_writer.h"
+#include "typelib/full_reader.h"
+
+int RunIdl(const IdlOptions& options, Output& out, Output& err) {
+  std::string error;
+  std::optional<Target> target = ResolveTarget(options.target, error);
+  if (!target) return Fail(err, error);
+
+  const std::string name = WideToUtf8(options.target);
+  std::optional<std::wstring> path = TargetPath(*target);
+  if (!path) return Fail(err, name + ": " + LoadErrorText(ERR_NO_SERVER_FILE));
+  NoteActivity(("reading the library of " + name).c_str());
+  FullLibrary library;
+  ErrorCode rc = ReadFullLibraryFile(path->c_str(), library);
+  NoteActivity(nullptr);
+  if (rc < 0) return Fail(err, name + ": " + LoadErrorText(rc));
+
+  const std::string idl = LibraryIdl(library);
+  if (options.output.empty()) {
+    out.Utf8(idl);
+    if (!out.Flush()) return Fail(err, "the output could not be written");
+    return EXIT_OK;
+  }
+  KernelHandle handle(NullIfInvalid(
+      CreateFileW(options.output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  bool written = false;
+  if (handle) {
+    Output file(handle.Get());
+    file.Utf8(idl);
+    written = file.Flush();
+  }
+  if (!written) return Fail(err, WideToUtf8(options.output) + ": the file could not be written");
+  return EXIT_OK;
+}

@@ -1,0 +1,455 @@
+#include "typelib/full_reader.h"
+
+#include <cstdio>
+#include <map>
+#include <new>
+#include <string>
+
+#include "common/utf8.h"
+#include "typelib/type_services.h"
+
+namespace {
+
+// Bounds against strange libraries: how deep a type description is followed, how many
+// dimensions of a fixed array and how many characters of a text are kept.
+constexpr int kMaxTypeDepth = 32;
+constexpr USHORT kMaxDimensions = 64;
+constexpr UINT kMaxTextUnits = 1 << 16;
+constexpr UINT kMaxTypes = 1 << 20;
+constexpr size_t kMaxExternals = 4096;
+
+const GUID kStdOleGuid = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// A BSTR as UTF-8, whole but for texts beyond the bound. Most are ASCII, copied as they are.
+std::string Utf8(BSTR text) {
+  UINT length = text ? SysStringLen(text) : 0;
+  std::wstring_view wide(text ? text : L"", length < kMaxTextUnits ? length : kMaxTextUnits);
+  std::string ascii(wide.size(), '\0');
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] >= 0x80) return WideToUtf8(wide);
+    ascii[i] = static_cast<char>(wide[i]);
+  }
+  return ascii;
+}
+
+std::string Failure(const char* what, HRESULT hr) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s failed (0x%08lX)", what, static_cast<unsigned long>(hr));
+  return text;
+}
+
+std::string Indexed(const char* what, unsigned index, HRESULT hr) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %u", what, index);
+  return Failure(text, hr);
+}
+
+FullValue ReadValue(const VARIANT& variant) {
+  FullValue value;
+  value.vt = V_VT(&variant);
+  switch (V_VT(&variant)) {
+    case VT_EMPTY:
+    case VT_NULL: break;
+    case VT_I1: value.integer = V_I1(&variant); break;
+    case VT_I2: value.integer = V_I2(&variant); break;
+    case VT_I4: value.integer = V_I4(&variant); break;
+    case VT_I8: value.integer = V_I8(&variant); break;
+    case VT_INT: value.integer = V_INT(&variant); break;
+    case VT_UI1: value.integer = V_UI1(&variant); break;
+    case VT_UI2: value.integer = V_UI2(&variant); break;
+    case VT_UI4: value.integer = V_UI4(&variant); break;
+    case VT_UI8: value.integer = static_cast<int64_t>(V_UI8(&variant)); break;
+    case VT_UINT: value.integer = V_UINT(&variant); break;
+    case VT_BOOL: value.integer = V_BOOL(&variant); break;
+    case VT_ERROR: value.integer = V_ERROR(&variant); break;
+    case VT_CY: value.integer = V_CY(&variant).int64; break;
+    case VT_R4: value.real = V_R4(&variant); break;
+    case VT_R8: value.real = V_R8(&variant); break;
+    case VT_DATE: value.real = V_DATE(&variant); break;
+    case VT_BSTR: value.text = Utf8(V_BSTR(&variant)); break;
+    case VT_VARIANT: value.integer = V_I4(&variant); break;  // a library's default for a VARIANT*
+    default: value.supported = false; break;
+  }
+  return value;
+}
+
+class LibraryReader {
+ public:
+  LibraryReader(ITypeLib* library, FullLibrary& out) : library_(library), out_(out) {}
+
+  ErrorCode Read() {
+    LibAttrPtr attr;
+    if (HRESULT hr = attr.Fetch(library_); FAILED(hr)) return ERR_NO_LIB_ATTR;
+    out_.guid = attr->guid;
+    out_.lcid = attr->lcid;
+    out_.sysKind = attr->syskind;
+    out_.majorVersion = attr->wMajorVerNum;
+    out_.minorVersion = attr->wMinorVerNum;
+    out_.flags = attr->wLibFlags;
+    attr.Reset();
+
+    Documentation doc;
+    if (HRESULT hr = doc.Fetch(library_, -1); SUCCEEDED(hr))
+      Keep(doc, out_.name, out_.doc);
+    else
+      out_.problems.push_back(Failure("GetDocumentation of the library", hr));
+    ComPtr<ITypeLib2> library2;
+    if (SUCCEEDED(library_->QueryInterface(IID_ITypeLib2, library2.PutVoid())) && library2) {
+      Bstr dll;
+      DWORD context = 0;
+      if (SUCCEEDED(library2->GetDocumentation2(-1, 0, nullptr, &context, dll.Put()))) {
+        out_.doc.helpStringContext = context;
+        out_.helpStringDll = Utf8(dll.Get());
+      }
+    }
+
+    UINT count = library_->GetTypeInfoCount();
+    if (count > kMaxTypes) {
+      out_.problems.push_back("the library claims more types than the reader reads; the rest is left out");
+      count = kMaxTypes;
+    }
+    out_.types.resize(count);
+    for (UINT i = 0; i < count; ++i) {
+      TypeInfoPtr info;
+      HRESULT hr = library_->GetTypeInfo(i, info.Put());
+      if (FAILED(hr) || !info)
+        out_.types[i].problems.push_back(Indexed("GetTypeInfo of type", i, FAILED(hr) ? hr : E_POINTER));
+      else
+        ReadTypeInfo(info.Get(), out_.types[i]);
+    }
+    // Reading an external type may find more; each is read once, up to the bound.
+    for (size_t i = 0; i < pendingExternals_.size(); ++i) {
+      FullTypeInfo type;
+      type.importIndex = out_.externals[i].importIndex;
+      ReadTypeInfo(pendingExternals_[i].Get(), type);
+      out_.externals[i] = std::move(type);
+    }
+    return ERR_NONE;
+  }
+
+ private:
+  void ReadTypeInfo(ITypeInfo* info, FullTypeInfo& type) {
+    HRESULT hr = S_OK;
+    Documentation doc;
+    if (SUCCEEDED(hr = doc.Fetch(info, MEMBERID_NIL)))
+      Keep(doc, type.name, type.doc);
+    else
+      type.problems.push_back(Failure("GetDocumentation of the type", hr));
+    type.doc.helpStringContext = HelpStringContext(info, MEMBERID_NIL);
+
+    TypeAttrPtr attr;
+    if (FAILED(hr = attr.Fetch(info))) {
+      type.problems.push_back(Failure("GetTypeAttr", hr));
+      return;
+    }
+    type.guid = attr->guid;
+    type.kind = attr->typekind;
+    type.flags = attr->wTypeFlags;
+    type.majorVersion = attr->wMajorVerNum;
+    type.minorVersion = attr->wMinorVerNum;
+    type.lcid = attr->lcid;
+    type.alignment = attr->cbAlignment;
+    type.instanceSize = attr->cbSizeInstance;
+    if (attr->typekind == TKIND_ALIAS) ReadType(info, attr->tdescAlias, type.aliased);
+    ReadView(info, *attr.Get(), type.view, type.problems);
+    ReadVars(info, attr->cVars, type);
+    if (attr->typekind == TKIND_MODULE) {
+      for (const FullFunc& func : type.view.funcs)
+        if (func.hasEntry && !func.dllName.empty()) {
+          type.dllName = func.dllName;
+          break;
+        }
+    }
+    if (attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL)) ReadDualInterface(info, type);
+  }
+
+  // The vtable interface behind a dual dispinterface.
+  void ReadDualInterface(ITypeInfo* info, FullTypeInfo& type) {
+    HREFTYPE ref = 0;
+    TypeInfoPtr vtable;
+    HRESULT hr = info->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref);
+    if (SUCCEEDED(hr)) hr = info->GetRefTypeInfo(ref, vtable.Put());
+    if (SUCCEEDED(hr) && !vtable) hr = E_POINTER;
+    TypeAttrPtr attr;
+    if (SUCCEEDED(hr)) hr = attr.Fetch(vtable.Get());
+    if (FAILED(hr)) {
+      type.problems.push_back(Failure("reading the vtable interface of the dual interface", hr));
+      return;
+    }
+    type.hasDualInterface = true;
+    ReadView(vtable.Get(), *attr.Get(), type.dualInterface, type.problems);
+  }
+
+  void ReadView(ITypeInfo* info, const TYPEATTR& attr, FullView& view, std::vector<std::string>& problems) {
+    view.typeFlags = attr.wTypeFlags;
+    view.vtableSize = attr.cbSizeVft;
+    view.impls.resize(attr.cImplTypes);
+    for (UINT i = 0; i < attr.cImplTypes; ++i) {
+      FullImpl& impl = view.impls[i];
+      HREFTYPE ref = 0;
+      HRESULT hr = info->GetRefTypeOfImplType(i, &ref);
+      if (SUCCEEDED(hr))
+        impl.ref = Resolve(info, ref);
+      else
+        problems.push_back(Indexed("GetRefTypeOfImplType", i, hr));
+      if (FAILED(hr = info->GetImplTypeFlags(i, &impl.flags))) problems.push_back(Indexed("GetImplTypeFlags", i, hr));
+    }
+    view.funcs.reserve(attr.cFuncs);
+    for (UINT i = 0; i < attr.cFuncs; ++i) {
+      FuncDescPtr desc;
+      if (HRESULT hr = desc.Fetch(info, i); FAILED(hr)) {
+        problems.push_back(Indexed("GetFuncDesc of function", i, hr));
+        continue;
+      }
+      view.funcs.emplace_back();
+      ReadFunc(info, *desc.Get(), attr.typekind, view.funcs.back());
+    }
+  }
+
+  void ReadFunc(ITypeInfo* info, const FUNCDESC& desc, TYPEKIND kind, FullFunc& func) {
+    func.memberId = desc.memid;
+    func.funcKind = desc.funckind;
+    func.invokeKind = desc.invkind;
+    func.callConv = desc.callconv;
+    func.flags = desc.wFuncFlags;
+    func.vtableOffset = desc.oVft;
+    func.optionalCount = desc.cParamsOpt;
+    ReadType(info, desc.elemdescFunc.tdesc, func.result);
+    SHORT count = desc.cParams > 0 && desc.lprgelemdescParam ? desc.cParams : 0;
+    names_.Fetch(info, desc.memid, static_cast<UINT>(count) + 1);
+    func.name = Utf8(names_.At(0));
+    func.params.resize(static_cast<size_t>(count));
+    for (SHORT p = 0; p < count; ++p) {
+      const ELEMDESC& elem = desc.lprgelemdescParam[p];
+      FullParam& param = func.params[static_cast<size_t>(p)];
+      param.name = Utf8(names_.At(static_cast<UINT>(p) + 1));
+      ReadType(info, elem.tdesc, param.type);
+      param.flags = elem.paramdesc.wParamFlags;
+      if ((param.flags & PARAMFLAG_FHASDEFAULT) && elem.paramdesc.pparamdescex) {
+        param.hasDefault = true;
+        param.defaultValue = ReadValue(elem.paramdesc.pparamdescex->varDefaultValue);
+      }
+    }
+    ReadDoc(info, desc.memid, func.doc);
+    if (kind == TKIND_MODULE) {
+      Bstr dll, entry;
+      WORD ordinal = 0;
+      if (SUCCEEDED(info->GetDllEntry(desc.memid, desc.invkind, dll.Put(), entry.Put(), &ordinal))) {
+        func.hasEntry = true;
+        func.dllName = Utf8(dll.Get());
+        func.entryName = Utf8(entry.Get());
+        func.entryOrdinal = entry.Get() ? 0 : ordinal;
+      }
+    }
+  }
+
+  void ReadVars(ITypeInfo* info, WORD count, FullTypeInfo& type) {
+    type.vars.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+      VarDescPtr desc;
+      if (HRESULT hr = desc.Fetch(info, i); FAILED(hr)) {
+        type.problems.push_back(Indexed("GetVarDesc of variable", i, hr));
+        continue;
+      }
+      type.vars.emplace_back();
+      FullVar& var = type.vars.back();
+      var.memberId = desc->memid;
+      var.varKind = desc->varkind;
+      var.flags = desc->wVarFlags;
+      ReadType(info, desc->elemdescVar.tdesc, var.type);
+      if (desc->varkind == VAR_CONST && desc->lpvarValue) var.value = ReadValue(*desc->lpvarValue);
+      if (desc->varkind == VAR_PERINSTANCE) var.offset = desc->oInst;
+      names_.Fetch(info, desc->memid, 1);
+      var.name = Utf8(names_.At(0));
+      ReadDoc(info, desc->memid, var.doc);
+    }
+  }
+
+  static void Keep(const Documentation& found, std::string& name, FullDoc& doc) {
+    name = Utf8(found.name.Get());
+    doc.docString = Utf8(found.docString.Get());
+    doc.helpFile = Utf8(found.helpFile.Get());
+    doc.helpContext = found.helpContext;
+  }
+
+  // A member's documentation; its name comes from GetNames.
+  void ReadDoc(ITypeInfo* info, MEMBERID memberId, FullDoc& doc) {
+    Documentation found;
+    if (FAILED(
+            info->GetDocumentation(memberId, nullptr, found.docString.Put(), &found.helpContext, found.helpFile.Put())))
+      return;
+    std::string noName;
+    Keep(found, noName, doc);
+    doc.helpStringContext = HelpStringContext(info, memberId);
+  }
+
+  // The help string context is ITypeInfo2's; the interface is asked for once per type info.
+  DWORD HelpStringContext(ITypeInfo* info, MEMBERID memberId) {
+    if (info != info2Of_) {
+      info2_.Reset();
+      if (FAILED(info->QueryInterface(IID_ITypeInfo2, info2_.PutVoid()))) info2_.Reset();
+      info2Of_ = info;
+    }
+    DWORD context = 0;
+    if (info2_ && FAILED(info2_->GetDocumentation2(memberId, 0, nullptr, &context, nullptr))) context = 0;
+    return context;
+  }
+
+  // Flattens a type description: its steps outermost first, then its element type.
+  void ReadType(ITypeInfo* info, const TYPEDESC& desc, FullType& type) {
+    const TYPEDESC* at = &desc;
+    for (int depth = 0;; ++depth) {
+      if (depth >= kMaxTypeDepth || !at) {
+        type.cut = true;
+        return;
+      }
+      switch (at->vt) {
+        case VT_PTR:
+        case VT_SAFEARRAY:
+          type.steps.push_back({at->vt, {}});
+          at = at->lptdesc;
+          break;
+        case VT_CARRAY: {
+          const ARRAYDESC* array = at->lpadesc;
+          if (!array) {
+            type.cut = true;
+            return;
+          }
+          FullTypeStep step{VT_CARRAY, {}};
+          USHORT dims = array->cDims < kMaxDimensions ? array->cDims : kMaxDimensions;
+          step.bounds.assign(array->rgbounds, array->rgbounds + dims);
+          if (dims < array->cDims) type.cut = true;
+          type.steps.push_back(std::move(step));
+          at = &array->tdescElem;
+          break;
+        }
+        case VT_USERDEFINED:
+          type.vt = VT_USERDEFINED;
+          type.ref = Resolve(info, at->hreftype);
+          return;
+        default: type.vt = at->vt; return;
+      }
+    }
+  }
+
+  // Names the type that ref refers to and finds the library it lives in.
+  FullTypeRef Resolve(ITypeInfo* info, HREFTYPE ref) {
+    TypeInfoPtr target;
+    if (FAILED(info->GetRefTypeInfo(ref, target.Put())) || !target) return {};
+    if (auto known = resolved_.find(target.Get()); known != resolved_.end()) return known->second.ref;
+    FullTypeRef found;
+    Bstr name;
+    if (SUCCEEDED(target->GetDocumentation(MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr)))
+      found.name = Utf8(name.Get());
+    if (TypeAttrPtr attr; SUCCEEDED(attr.Fetch(target.Get()))) {
+      found.guid = attr->guid;
+      found.kind = attr->typekind;
+      found.flags = attr->wTypeFlags;
+    }
+    TypeLibPtr container;
+    UINT index = 0;
+    if (SUCCEEDED(target->GetContainingTypeLib(container.Put(), &index)) && container) {
+      if (IsThisLibrary(container.Get())) {
+        found.localIndex = static_cast<int>(index);
+      } else {
+        found.importIndex = ImportIndex(container.Get());
+        if (out_.externals.size() < kMaxExternals) {
+          found.externalIndex = static_cast<int>(out_.externals.size());
+          out_.externals.emplace_back().importIndex = found.importIndex;
+          pendingExternals_.push_back(target);
+        } else if (!externalsCut_) {
+          externalsCut_ = true;
+          out_.problems.push_back("the library refers to more types of other libraries than the reader reads");
+        }
+      }
+    }
+    // The cache holds a reference of its own, so the key stays the same object.
+    resolved_.emplace(target.Get(), Resolved{target, found});
+    return found;
+  }
+
+  bool IsThisLibrary(ITypeLib* container) {
+    if (container == library_) return true;
+    LibAttrPtr attr;
+    return SUCCEEDED(attr.Fetch(container)) && IsEqualGUID(attr->guid, out_.guid) &&
+           attr->wMajorVerNum == out_.majorVersion && attr->wMinorVerNum == out_.minorVersion;
+  }
+
+  int ImportIndex(ITypeLib* container) {
+    LibAttrPtr attr;
+    if (FAILED(attr.Fetch(container))) return -1;
+    for (size_t i = 0; i < out_.imports.size(); ++i) {
+      const FullImport& known = out_.imports[i];
+      if (IsEqualGUID(known.guid, attr->guid) && known.majorVersion == attr->wMajorVerNum &&
+          known.minorVersion == attr->wMinorVerNum && known.lcid == attr->lcid)
+        return static_cast<int>(i);
+    }
+    FullImport import;
+    import.guid = attr->guid;
+    import.majorVersion = attr->wMajorVerNum;
+    import.minorVersion = attr->wMinorVerNum;
+    import.lcid = attr->lcid;
+    Bstr name;
+    if (SUCCEEDED(container->GetDocumentation(-1, name.Put(), nullptr, nullptr, nullptr)))
+      import.name = Utf8(name.Get());
+    UINT types = container->GetTypeInfoCount();
+    for (UINT i = 0; i < types && i < kMaxTypes; ++i) {
+      Bstr typeName;
+      if (SUCCEEDED(container->GetDocumentation(static_cast<INT>(i), typeName.Put(), nullptr, nullptr, nullptr)))
+        import.typeNames.push_back(Utf8(typeName.Get()));
+    }
+    Bstr path;
+    if (SUCCEEDED(QueryPathOfRegTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, path.Put())) &&
+        path.Get())
+      import.path = Utf8(path.Get());
+    import.fileName = FileNameOf(import.path);
+    if (import.fileName.empty() && IsEqualGUID(attr->guid, kStdOleGuid))
+      import.fileName = attr->wMajorVerNum >= 2 ? "stdole2.tlb" : "stdole32.tlb";
+    out_.imports.push_back(std::move(import));
+    return static_cast<int>(out_.imports.size() - 1);
+  }
+
+  // The file's name in a registered path; a trailing resource number ("x.dll\2") is not part of it.
+  static std::string FileNameOf(std::string path) {
+    while (!path.empty() && (path.back() == '\0' || path.back() == '\\')) path.pop_back();
+    size_t slash = path.find_last_of("\\/");
+    std::string last = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    bool number = !last.empty() && last.find_first_not_of("0123456789") == std::string::npos;
+    if (number && slash != std::string::npos) return FileNameOf(path.substr(0, slash));
+    return last;
+  }
+
+  struct Resolved {
+    TypeInfoPtr keep;
+    FullTypeRef ref;
+  };
+
+  ITypeLib* library_;
+  FullLibrary& out_;
+  std::map<ITypeInfo*, Resolved> resolved_;
+  std::vector<TypeInfoPtr> pendingExternals_;  // parallel to out_.externals
+  MemberNameList names_;                       // one list for every member, so that its room is found once
+  ComPtr<ITypeInfo2> info2_;                   // of info2Of_ (holding it keeps that address that object's)
+  ITypeInfo* info2Of_ = nullptr;
+  bool externalsCut_ = false;
+};
+
+}  // namespace
+
+ErrorCode ReadFullLibrary(ITypeLib* library, FullLibrary& out) {
+  out = FullLibrary{};
+  if (!library) return ERR_LOAD_LIBRARY;
+  try {
+    return LibraryReader(library, out).Read();
+  } catch (const std::bad_alloc&) {
+    out = FullLibrary{};
+    return ERR_NO_MEMORY;
+  }
+}
+
+ErrorCode ReadFullLibraryFile(const wchar_t* path, FullLibrary& out) {
+  out = FullLibrary{};
+  TypeLibPtr library;
+  if (!path || FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.Put())) || !library) return ERR_LOAD_LIBRARY;
+  return ReadFullLibrary(library.Get(), out);
+}
