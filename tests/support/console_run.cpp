@@ -1,12 +1,23 @@
 #include "support/console_run.h"
 
+#include <cstdio>
+
 #include "common/command_line.h"
 #include "common/scoped.h"
-#include "support/fixtures.h"
 
 namespace {
 
+// A name the platform makes unique, so that no two runs share a capture file, whether of one
+// test process or of two that had the same process id.
+std::wstring CaptureFilePath(const wchar_t* prefix) {
+  wchar_t folder[MAX_PATH] = {}, path[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  if (!GetTempFileNameW(folder, prefix, 0, path)) return {};
+  return path;
+}
+
 KernelHandle InheritableFile(const std::wstring& path) {
+  if (path.empty()) return {};
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return KernelHandle(NullIfInvalid(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr)));
@@ -25,12 +36,18 @@ std::string ReadWhole(HANDLE file) {
 
 ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs) {
   ConsoleRun run;
-  std::wstring outPath = TempFilePath(L"console-out", L".txt"), errPath = TempFilePath(L"console-err", L".txt");
+  std::wstring outPath = CaptureFilePath(L"out"), errPath = CaptureFilePath(L"err");
   {
     KernelHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
-    if (!out || !err) return run;
+    if (!out || !err) {
+      std::fprintf(stderr, "could not make the files that catch the output (error %lu)\n", GetLastError());
+      return run;
+    }
     KernelHandle process = StartProcess(exe, arguments, out.Get(), err.Get());
-    if (!process) return run;
+    if (!process) {
+      std::fprintf(stderr, "could not start the program (error %lu)\n", GetLastError());
+      return run;
+    }
     run.finished = WaitForSingleObject(process.Get(), boundMs) == WAIT_OBJECT_0;
     if (!run.finished) {
       TerminateProcess(process.Get(), 255);
