@@ -5,15 +5,10 @@
 #include <vector>
 
 #include "common/com_ptr.h"
+#include "common/return_if_failed.h"
 #include "typelib/type_services.h"
 
 namespace {
-
-#define RETURN_IF_FAILED(expr)        \
-  do {                                \
-    HRESULT hr_ = (expr);             \
-    if (FAILED(hr_)) return hr_;      \
-  } while (0)
 
 GUID NewGuid() {
   GUID guid{};
