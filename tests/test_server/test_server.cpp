@@ -47,20 +47,20 @@ Behaviour ReadBehaviour(REFCLSID clsid) {
   return behaviour;
 }
 
-class Instance final : public IObjectSafety {
+// The IUnknown of this server's objects, which count as live while they exist.
+template <class I>
+class Counted : public I {
  public:
-  explicit Instance(const Behaviour& behaviour) : behaviour_(behaviour) { InterlockedIncrement(&liveObjects); }
-  ~Instance() { InterlockedDecrement(&liveObjects); }
+  Counted() { InterlockedIncrement(&liveObjects); }
+  virtual ~Counted() { InterlockedDecrement(&liveObjects); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || (behaviour_.kind == Behaviour::Safety && IsEqualIID(iid, IID_IObjectSafety))) {
-      *object = static_cast<IObjectSafety*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
+    if (!IsEqualIID(iid, IID_IUnknown) && !Answers(iid)) return E_NOINTERFACE;
+    *object = static_cast<I*>(this);
+    AddRef();
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -68,6 +68,28 @@ class Instance final : public IObjectSafety {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  // Whether the object answers to iid besides IUnknown.
+  virtual bool Answers(REFIID iid) const = 0;
+
+ private:
+  LONG refs_ = 1;
+};
+
+// Hands out a new object as iid; it goes away again when it doesn't answer to iid.
+template <class T>
+HRESULT HandOut(T* made, REFIID iid, void** object) {
+  if (!made) return E_OUTOFMEMORY;
+  HRESULT hr = made->QueryInterface(iid, object);
+  made->Release();
+  return hr;
+}
+
+class Instance final : public Counted<IObjectSafety> {
+ public:
+  explicit Instance(const Behaviour& behaviour) : behaviour_(behaviour) {}
+
   HRESULT STDMETHODCALLTYPE GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) override {
     if (!supported || !enabled) return E_POINTER;
     int which = IsEqualIID(iid, IID_IDispatch) ? 0 : IsEqualIID(iid, IID_IPersistPropertyBag) ? 1 : -1;
@@ -79,42 +101,24 @@ class Instance final : public IObjectSafety {
   HRESULT STDMETHODCALLTYPE SetInterfaceSafetyOptions(REFIID, DWORD, DWORD) override { return E_FAIL; }
 
  private:
+  bool Answers(REFIID iid) const override {
+    return behaviour_.kind == Behaviour::Safety && IsEqualIID(iid, IID_IObjectSafety);
+  }
+
   Behaviour behaviour_;
-  LONG refs_ = 1;
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public Counted<IClassFactory> {
  public:
-  explicit Factory(const Behaviour& behaviour) : behaviour_(behaviour) { InterlockedIncrement(&liveObjects); }
-  ~Factory() { InterlockedDecrement(&liveObjects); }
+  explicit Factory(const Behaviour& behaviour) : behaviour_(behaviour) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (behaviour_.kind == Behaviour::Stall) Sleep(INFINITE);
     if (behaviour_.kind == Behaviour::Crash) *static_cast<volatile int*>(nullptr) = 1;
-    auto* instance = new (std::nothrow) Instance(behaviour_);
-    if (!instance) return E_OUTOFMEMORY;
-    HRESULT hr = instance->QueryInterface(iid, object);
-    instance->Release();
-    return hr;
+    return HandOut(new (std::nothrow) Instance(behaviour_), iid, object);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock) InterlockedIncrement(&liveObjects);
@@ -123,8 +127,9 @@ class Factory final : public IClassFactory {
   }
 
  private:
+  bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_IClassFactory); }
+
   Behaviour behaviour_;
-  LONG refs_ = 1;
 };
 
 }  // namespace
@@ -132,11 +137,7 @@ class Factory final : public IClassFactory {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  auto* factory = new (std::nothrow) Factory(ReadBehaviour(clsid));
-  if (!factory) return E_OUTOFMEMORY;
-  HRESULT hr = factory->QueryInterface(iid, object);
-  factory->Release();
-  return hr;
+  return HandOut(new (std::nothrow) Factory(ReadBehaviour(clsid)), iid, object);
 }
 
 STDAPI DllCanUnloadNow() { return liveObjects == 0 ? S_OK : S_FALSE; }
