@@ -1,5 +1,7 @@
 #include "cli/cli_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,19 @@ ConsoleRun Cli(const std::vector<std::wstring>& arguments, DWORD boundMs) {
 }
 
 std::wstring Fixture(const wchar_t* file) { return BesideThisProgram((std::wstring(L"fixtures\\") + file).c_str()); }
+
+std::wstring FileWithoutLibrary() {
+  std::wstring path = TempFilePath(L"no-library", L".txt");
+  std::ofstream(std::filesystem::path(path), std::ios::binary) << "no type library here\r\n";
+  return path;
+}
+
+void ExpectFailure(const ConsoleRun& run, DWORD exitCode, const std::vector<std::string>& said) {
+  ASSERT_TRUE(run.finished) << "the program came back";
+  EXPECT_EQ(run.exitCode, exitCode) << run.err;
+  EXPECT_EQ(run.out, "") << "a failure writes nothing to standard output";
+  for (const std::string& part : said) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+}
 
 std::wstring Braced(const GUID& guid) {
   wchar_t text[40] = {};

@@ -18,5 +18,12 @@ std::wstring Fixture(const wchar_t* file);
 // it; at offset 252 it asks for ever more memory.
 std::wstring CorruptedLibrary(size_t offset);
 
+// A temporary text file that holds no library (removed by the caller).
+std::wstring FileWithoutLibrary();
+
+// Holds a run to what a failure must be: it finished with the exit code, wrote nothing to
+// standard output, and said each of the parts on standard error.
+void ExpectFailure(const ConsoleRun& run, DWORD exitCode, const std::vector<std::string>& said);
+
 // The registry string form of an identifier, braced.
 std::wstring Braced(const GUID& guid);

@@ -30,8 +30,7 @@ TEST(IdlCommand, ExitCodesAndMessages) {
   ScratchClass serverless;
   serverless.RegisterWithoutServer();
   const std::wstring crashing = CorruptedLibrary(64);
-  const std::wstring text = TempFilePath(L"no-library", L".txt");
-  std::ofstream(std::filesystem::path(text), std::ios::binary) << "no type library here\r\n";
+  const std::wstring text = FileWithoutLibrary();
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
 
@@ -58,11 +57,7 @@ TEST(IdlCommand, ExitCodesAndMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ConsoleRun run = Cli(c.arguments);
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.out, "") << "a failure writes nothing to standard output";
-    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    ExpectFailure(Cli(c.arguments), c.exitCode, {c.said});
   }
   DeleteFileW(crashing.c_str());
   DeleteFileW(text.c_str());

@@ -43,11 +43,7 @@ TEST(ProbeCommand, FailuresEndWithAMessageAndExitCodeOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ConsoleRun run = Cli(c.arguments, 60000);
-    ASSERT_TRUE(run.finished) << "the console came back";
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    ExpectFailure(Cli(c.arguments, 60000), c.exitCode, {c.said});
   }
 }
 

@@ -5,8 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,11 +18,6 @@
 
 namespace {
 
-std::wstring TextFile() {
-  std::wstring path = TempFilePath(L"no-library", L".txt");
-  std::ofstream(std::filesystem::path(path), std::ios::binary) << "no type library here\r\n";
-  return path;
-}
 
 }  // namespace
 
@@ -35,7 +28,7 @@ TEST(ShowCommand, ExitCodesAndMessages) {
   twinA.RegisterAsControl(L"Twin Scratch Control");
   twinB.RegisterServer(Fixture(L"functions.dll"));
   twinB.RegisterAsControl(L"TWIN scratch CONTROL");
-  const std::wstring crashing = CorruptedLibrary(64), text = TextFile();
+  const std::wstring crashing = CorruptedLibrary(64), text = FileWithoutLibrary();
 
   struct Case {
     const char* what;
@@ -58,11 +51,7 @@ TEST(ShowCommand, ExitCodesAndMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ConsoleRun run = Cli(c.arguments);
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.out, "") << "a failure writes nothing to standard output";
-    for (const std::string& part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+    ExpectFailure(Cli(c.arguments), c.exitCode, c.said);
   }
   DeleteFileW(crashing.c_str());
   DeleteFileW(text.c_str());
