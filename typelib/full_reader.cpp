@@ -165,19 +165,13 @@ class LibraryReader {
 
   // The vtable interface behind a dual dispinterface.
   void ReadDualInterface(ITypeInfo* info, FullTypeInfo& type) {
-    HREFTYPE ref = 0;
-    TypeInfoPtr vtable;
-    HRESULT hr = info->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref);
-    if (SUCCEEDED(hr)) hr = info->GetRefTypeInfo(ref, vtable.Put());
-    if (SUCCEEDED(hr) && !vtable) hr = E_POINTER;
-    TypeAttrPtr attr;
-    if (SUCCEEDED(hr)) hr = attr.Fetch(vtable.Get());
-    if (FAILED(hr)) {
+    ImplementedType vtable;
+    if (HRESULT hr = OpenImplementedType(info, static_cast<UINT>(-1), vtable); FAILED(hr)) {
       type.problems.push_back(Failure("reading the vtable interface of the dual interface", hr));
       return;
     }
     type.hasDualInterface = true;
-    ReadView(vtable.Get(), *attr.Get(), type.dualInterface, type.problems);
+    ReadView(vtable.info.Get(), *vtable.attr.Get(), type.dualInterface, type.problems);
   }
 
   void ReadView(ITypeInfo* info, const TYPEATTR& attr, FullView& view, std::vector<std::string>& problems) {

@@ -5,23 +5,6 @@
 #include "typelib/list_appender.h"
 #include "typelib/type_services.h"
 
-namespace {
-
-struct ImplementedType {
-  TypeInfoPtr info;
-  TypeAttrPtr attr;
-};
-
-// Opens the type info and TYPEATTR of implemented type index. False when any step fails.
-bool OpenImplementedType(ITypeInfo* typeInfo, UINT index, ImplementedType& out) {
-  HREFTYPE ref = 0;
-  if (FAILED(typeInfo->GetRefTypeOfImplType(index, &ref))) return false;
-  if (FAILED(typeInfo->GetRefTypeInfo(ref, out.info.Put())) || !out.info) return false;
-  return SUCCEEDED(out.attr.Fetch(out.info.Get()));
-}
-
-}  // namespace
-
 ErrorCode ReadInterfaceInfo(Arena& arena, InterfaceInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {
   info->functions = nullptr;
   info->inherited = 0;
@@ -32,7 +15,7 @@ ErrorCode ReadInterfaceInfo(Arena& arena, InterfaceInfo* info, ITypeInfo* typeIn
   // When the implemented type can't be opened, the interface keeps its own (empty) list.
   ITypeInfo* source = typeInfo;
   ImplementedType base;
-  if (info->functionCount == 0 && typeAttr->cImplTypes != 0 && OpenImplementedType(typeInfo, 0, base)) {
+  if (info->functionCount == 0 && typeAttr->cImplTypes != 0 && SUCCEEDED(OpenImplementedType(typeInfo, 0, base))) {
     source = base.info.Get();
     info->functionCount = base.attr->cFuncs;
     info->inherited = 1;
@@ -54,7 +37,7 @@ ErrorCode ReadDispatchInfo(Arena& arena, DispatchInfo* info, ITypeInfo* typeInfo
   // type (IDispatch) and still its own properties, which nothing else would show.
   ITypeInfo* source = typeInfo;
   ImplementedType base;
-  if (info->functionCount == 0 && info->interfaceCount != 0 && OpenImplementedType(typeInfo, 0, base)) {
+  if (info->functionCount == 0 && info->interfaceCount != 0 && SUCCEEDED(OpenImplementedType(typeInfo, 0, base))) {
     source = base.info.Get();
     info->functionCount = base.attr->cFuncs;
     info->interfaceCount = base.attr->cImplTypes;

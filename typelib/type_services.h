@@ -66,6 +66,24 @@ using FuncDescPtr = OwnedDesc<ITypeInfo, FUNCDESC, &ITypeInfo::GetFuncDesc, &ITy
 using VarDescPtr = OwnedDesc<ITypeInfo, VARDESC, &ITypeInfo::GetVarDesc, &ITypeInfo::ReleaseVarDesc>;
 using LibAttrPtr = OwnedDesc<ITypeLib, TLIBATTR, &ITypeLib::GetLibAttr, &ITypeLib::ReleaseTLibAttr>;
 
+// A type that a type implements (or, at index -1, the vtable interface behind a dual
+// dispinterface), with its TYPEATTR.
+struct ImplementedType {
+  TypeInfoPtr info;
+  TypeAttrPtr attr;
+};
+
+// Opens implemented type index. The first failing step's HRESULT; E_POINTER when the platform
+// hands out no type info.
+inline HRESULT OpenImplementedType(ITypeInfo* typeInfo, UINT index, ImplementedType& out) {
+  HREFTYPE ref = 0;
+  HRESULT hr = typeInfo->GetRefTypeOfImplType(index, &ref);
+  if (SUCCEEDED(hr)) hr = typeInfo->GetRefTypeInfo(ref, out.info.Put());
+  if (SUCCEEDED(hr) && !out.info) hr = E_POINTER;
+  if (SUCCEEDED(hr)) hr = out.attr.Fetch(out.info.Get());
+  return hr;
+}
+
 // The documentation strings of one member, each freed once.
 struct Documentation {
   Bstr name;

@@ -35,18 +35,6 @@ void Document(ITypeInfo* info, MEMBERID id) {
   doc.Fetch(info, id);
 }
 
-struct Implemented {
-  TypeInfoPtr info;
-  TypeAttrPtr attr;
-};
-
-bool OpenImplemented(ITypeInfo* info, UINT index, Implemented& out) {
-  HREFTYPE ref = 0;
-  if (FAILED(info->GetRefTypeOfImplType(index, &ref))) return false;
-  if (FAILED(info->GetRefTypeInfo(ref, out.info.Put())) || !out.info) return false;
-  return SUCCEEDED(out.attr.Fetch(out.info.Get()));
-}
-
 long WalkFunctions(ITypeInfo* info, UINT count) {
   long seen = 0;
   for (UINT f = 0; f < count; ++f) {
@@ -83,8 +71,8 @@ long WalkVariables(ITypeInfo* info, const TYPEATTR& attr, VarUse use) {
 // An interface or dispinterface without functions of its own shows its first implemented type's.
 long WalkInheritedFunctions(ITypeInfo* info, const TYPEATTR& attr) {
   Document(info, MEMBERID_NIL);
-  Implemented base;
-  if (attr.cFuncs == 0 && attr.cImplTypes != 0 && OpenImplemented(info, 0, base))
+  ImplementedType base;
+  if (attr.cFuncs == 0 && attr.cImplTypes != 0 && SUCCEEDED(OpenImplementedType(info, 0, base)))
     return WalkFunctions(base.info.Get(), base.attr->cFuncs);
   return WalkFunctions(info, attr.cFuncs);
 }
@@ -97,8 +85,8 @@ long WalkCoClass(ITypeInfo* info, const TYPEATTR& attr) {
   Document(info, MEMBERID_NIL);
   long seen = 0;
   for (UINT t = 0; t < attr.cImplTypes; ++t) {
-    Implemented implemented;
-    if (!OpenImplemented(info, t, implemented)) continue;
+    ImplementedType implemented;
+    if (FAILED(OpenImplementedType(info, t, implemented))) continue;
     if (implemented.attr->typekind == TKIND_INTERFACE)
       seen += WalkInheritedFunctions(implemented.info.Get(), *implemented.attr.Get());
     else if (implemented.attr->typekind == TKIND_DISPATCH)
