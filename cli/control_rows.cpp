@@ -77,7 +77,7 @@ void ControlCheck::Finish(std::vector<ControlRow>& rows) {
   };
   auto failed = [&](size_t i, Worker::Event event, const std::string& said) {
     rows[i].status = event == Worker::Event::Hung ? "hung" : "crashed";
-    rows[i].message = said.empty() ? "the worker process ended" : said;
+    rows[i].message = said;
   };
   sweep_.Finish(keys, answered, failed);
 }

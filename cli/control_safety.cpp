@@ -95,8 +95,7 @@ void ProbeControlRows(RegistryView view, std::vector<ControlRow>& rows, DWORD ti
       rows[i].objectSafety = ParseSafety(line);
   };
   auto failed = [&](size_t i, Worker::Event event, const std::string& said) {
-    rows[i].objectSafety = {{"error", std::string(event == Worker::Event::Hung ? "hung: " : "crashed: ") +
-                                          (said.empty() ? "the worker process ended" : said)}};
+    rows[i].objectSafety = {{"error", (event == Worker::Event::Hung ? "hung: " : "crashed: ") + said}};
   };
   SweepRun(worker, {L"safety"}, timeoutMs, false).Finish(keys, answered, failed);
 }

@@ -1,12 +1,12 @@
 #include "cli/list_command.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "cli/control_rows.h"
 #include "cli/exit_codes.h"
 #include "cli/json_output.h"
+#include "cli/worker.h"
 #include "common/error_codes.h"
 
 namespace {
@@ -124,7 +124,7 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   if (int rc = ReadControlRows(view, rows); rc < 0)
     return Fail(err, std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc));
   if (check) check->Finish(rows);
-  if (options.probe) ProbeControlRows(view, rows, static_cast<DWORD>(std::min(options.timeoutSeconds, 86400.0) * 1000));
+  if (options.probe) ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds));
   FindProblems(rows);
 
   size_t ok = 0, failed = 0, broken = 0, scriptable = 0;

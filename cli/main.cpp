@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,16 @@
 #include "ctrlscope_version.h"
 
 namespace {
+
+// A number of seconds that a timeout can be: positive and finite ("nan" and "inf" read as
+// numbers, and pass a check of the range).
+const CLI::Validator kSeconds(
+    [](std::string& text) -> std::string {
+      double seconds = 0;
+      if (CLI::detail::lexical_cast(text, seconds) && std::isfinite(seconds) && seconds > 0) return {};
+      return "a timeout is a positive number of seconds, not " + text;
+    },
+    "SECONDS");
 
 constexpr char kFooter[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
 (any class with an InprocServer32 key); else the path of an existing file that holds a type
@@ -86,7 +97,7 @@ int Run() {
   listCommand->add_flag("--probe", list.probe, "create each instance in a worker and ask it for IObjectSafety");
   listCommand->add_option("--view", list.view, "the registry view to list, 32 or 64 (this program's own by default)");
   listCommand->add_option("--timeout", list.timeoutSeconds, "seconds each instance of --probe may take (default 10)")
-      ->check(CLI::PositiveNumber);
+      ->check(kSeconds);
 
   ProbeOptions probe;
   std::string probeTarget;
@@ -94,7 +105,7 @@ int Run() {
   probeCommand->add_option("TARGET", probeTarget, "a braced CLSID or a control's name")->required();
   probeCommand->add_flag("--json", probe.json, "write one JSON document instead of text");
   probeCommand->add_option("--timeout", probe.timeoutSeconds, "seconds the instance may take (default 10)")
-      ->check(CLI::PositiveNumber);
+      ->check(kSeconds);
 
   std::string diffBefore, diffAfter;
   bool diffJson = false;

@@ -1,6 +1,5 @@
 #include "cli/probe_command.h"
 
-#include <cmath>
 #include <vector>
 
 #include "cli/exit_codes.h"
@@ -26,9 +25,8 @@ int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
   if (target->kind == Target::Kind::File) return Fail(err, name + " is a file, not a class: name a CLSID or a control");
 
   const std::string clsid = GuidText(target->clsid);
-  const double seconds = std::isfinite(options.timeoutSeconds) && options.timeoutSeconds > 0 ? options.timeoutSeconds : 10;
   Worker worker;
-  if (!worker.Start({}, {L"probe", Utf8ToWide(clsid)}, static_cast<DWORD>(std::min(seconds, 86400.0) * 1000)))
+  if (!worker.Start({}, {L"probe", Utf8ToWide(clsid)}, TimeoutMs(options.timeoutSeconds)))
     return Fail(err, "the worker process could not be started");
 
   std::vector<Answered> interfaces;
@@ -43,7 +41,7 @@ int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
       case Worker::Event::Hung:
         return Fail(err, name + ": the instance did not answer within the timeout (" + line + ")");
       case Worker::Event::Crashed:
-        return Fail(err, name + ": " + (line.empty() ? "the worker process crashed" : line.substr(line.find(": ") + 2)));
+        return Fail(err, name + ": " + (line.empty() ? "the worker process crashed" : line));
       case Worker::Event::Ended:
         return Fail(err, name + ": the worker process ended before it answered");
     }

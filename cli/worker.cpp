@@ -2,7 +2,6 @@
 
 #include <psapi.h>
 
-#include "cli/worker_sweep.h"
 #include "common/command_line.h"
 
 namespace {
@@ -16,7 +15,23 @@ SIZE_T CommittedBytes(HANDLE process) {
   return counters.PagefileUsage > counters.WorkingSetSize ? counters.PagefileUsage : counters.WorkingSetSize;
 }
 
+// The crash line's start, as the crash report writes it.
+constexpr char kCrashLine[] = "ctrlscope-cli: crashed";
+constexpr size_t kProgramPrefix = sizeof "ctrlscope-cli: " - 1;
+
 }  // namespace
+
+std::wstring ThisProgram() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
 
 Worker::~Worker() { Stop(); }
 
@@ -81,8 +96,8 @@ Worker::Event Worker::Next(std::string& text) {
     if (size_t end = pending_.find('\n'); end != std::string::npos) {
       text = pending_.substr(0, end > 0 && pending_[end - 1] == '\r' ? end - 1 : end);
       pending_.erase(0, end + 1);
-      if (text.rfind("ctrlscope-cli: crashed", 0) == 0) {
-        lastWords_ = text;
+      if (text.rfind(kCrashLine, 0) == 0) {
+        lastWords_ = text.substr(kProgramPrefix);
         continue;
       }
       std::lock_guard lock(mutex_);

@@ -27,8 +27,8 @@ class Worker {
   bool Start(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD stallMs);
 
   // The next line the worker writes (Line), or how it ended before writing one: Ended with
-  // exit code 0, Crashed otherwise (text holds its crash line when it wrote one), Hung when the
-  // watchdog ended it (text says why).
+  // exit code 0, Crashed otherwise (text holds its crash line, without the program's name,
+  // when it wrote one), Hung when the watchdog ended it (text says why).
   Event Next(std::string& text);
 
  private:
@@ -48,6 +48,13 @@ class Worker {
   bool stopping_ = false;
   std::string hungBecause_;  // set by the watchdog once it ended the worker
 };
+
+// The full path of this program.
+std::wstring ThisProgram();
+
+// A timeout in seconds (positive and finite, as the command line takes it) in milliseconds,
+// at most a day.
+inline DWORD TimeoutMs(double seconds) { return static_cast<DWORD>((seconds < 86400.0 ? seconds : 86400.0) * 1000); }
 
 // The most memory a worker may commit before it is taken for a runaway.
 constexpr SIZE_T kWorkerMemoryBound = SIZE_T{1536} * 1024 * 1024;

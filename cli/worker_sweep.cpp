@@ -15,18 +15,6 @@ std::wstring TempListPath() {
 
 }  // namespace
 
-std::wstring ThisProgram() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 SweepRun::SweepRun(std::wstring exe, std::vector<std::wstring> command, DWORD stallMs, bool walksItself)
     : exe_(std::move(exe)), command_(std::move(command)), stallMs_(stallMs) {
   if (walksItself) started_ = StartWorker(false);
@@ -91,7 +79,7 @@ void SweepRun::Finish(const std::vector<std::string>& keys,
       }
       if (event != Worker::Event::Ended && current < settled.size()) {
         // It crashed or stalled on the item it was doing; the next worker goes on after it.
-        failed(current, event, line.rfind("ctrlscope-cli: ", 0) == 0 ? line.substr(15) : line);
+        failed(current, event, line.empty() ? "the worker process ended" : line);
         settle(current);
       }
       break;
