@@ -31,7 +31,6 @@ int ReadControlRows(RegistryView view, std::vector<ControlRow>& rows) {
   for (const CLSID& clsid : classes) {
     ClassRegistration registration = ReadClassRegistration(clsid, view);
     ControlRow row;
-    row.clsid = clsid;
     row.clsidText = GuidText(clsid);
     row.ansiName = registration.name;
     row.name = AnsiToUtf8(row.ansiName);

@@ -14,7 +14,6 @@
 // One control of a listing, as one view of the registry and its files describe it. Texts are
 // UTF-8.
 struct ControlRow {
-  CLSID clsid{};
   std::string clsidText;       // braced
   std::string ansiName;        // the dialog's text, in the ANSI code page, "<none>" included
   std::string name;            // the same in UTF-8

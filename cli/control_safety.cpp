@@ -2,6 +2,7 @@
 
 #include "cli/control_rows.h"
 #include "cli/output.h"
+#include "cli/target.h"
 #include "cli/worker_sweep.h"
 
 namespace {
@@ -52,11 +53,6 @@ nlohmann::json ParseSafety(const std::string& line) {
   return safety;
 }
 
-bool IsFile(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The other architecture's ctrlscope-cli: in the sibling folder of this program's folder named
 // x86 or i686 (the 32-bit one) and x64 or x86_64 (the 64-bit one), the layouts of the release and
 // of the build tree. Empty when it isn't there.
@@ -67,7 +63,7 @@ std::wstring Companion(RegistryView view) {
   const wchar_t* names[2][2] = {{L"x86", L"i686"}, {L"x64", L"x86_64"}};
   for (const wchar_t* name : names[view == RegistryView::Bits64 ? 1 : 0]) {
     std::wstring candidate = parent + name + L"\\ctrlscope-cli.exe";
-    if (IsFile(candidate)) return candidate;
+    if (IsExistingFile(candidate)) return candidate;
   }
   return {};
 }

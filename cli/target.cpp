@@ -10,11 +10,6 @@
 
 namespace {
 
-bool IsExistingFile(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The name in the ANSI code page, as control names are held; none when a character has no
 // place there, since such a name can't equal any control's.
 std::optional<std::string> AnsiName(const std::wstring& name) {
@@ -57,6 +52,11 @@ std::optional<Target> FindControlNamed(const std::wstring& text, std::string& er
 }
 
 }  // namespace
+
+bool IsExistingFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 bool ParseBracedClsid(const std::wstring& text, CLSID* clsid) {
   if (text.size() != 38 || text.front() != L'{' || text.back() != L'}') return false;
