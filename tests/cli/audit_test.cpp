@@ -61,8 +61,8 @@ nlohmann::json List(const std::vector<std::wstring>& options, DWORD expectedExit
 
 nlohmann::json RowOf(const nlohmann::json& document, const CLSID& clsid) {
   for (const nlohmann::json& row : document["controls"])
-    if (row["clsid"] == Utf8(Braced(clsid))) return row;
-  ADD_FAILURE() << "no row for " << Utf8(Braced(clsid));
+    if (row["clsid"] == WideToUtf8(Braced(clsid))) return row;
+  ADD_FAILURE() << "no row for " << WideToUtf8(Braced(clsid));
   return {};
 }
 
@@ -96,8 +96,8 @@ TEST(Audit, HealthOfEachControl) {
       {&missing, false, nullptr, nullptr, nullptr, nullptr, "<none>", {"server missing", "library"}},
       {&wrongBitness, true, sizeof(void*) == 8 ? "x86" : "x64", false, nullptr, nullptr, "<none>", {"bitness"}},
       {&library, true, "typelib", true, nullptr, nullptr, "<none>", nlohmann::json::array()},
-      {&mismatched, true, sizeof(void*) == 8 ? "x64" : "x86", true, Utf8(progIdMismatch), false, "<none>", {"progid"}},
-      {&matched, true, sizeof(void*) == 8 ? "x64" : "x86", true, Utf8(progIdMatch), true, "Both", nlohmann::json::array()},
+      {&mismatched, true, sizeof(void*) == 8 ? "x64" : "x86", true, WideToUtf8(progIdMismatch), false, "<none>", {"progid"}},
+      {&matched, true, sizeof(void*) == 8 ? "x64" : "x86", true, WideToUtf8(progIdMatch), true, "Both", nlohmann::json::array()},
       {&serverless, false, nullptr, nullptr, nullptr, nullptr, "<none>", {"no server key", "library"}},
   };
   for (const Expected& e : expected) {
@@ -198,7 +198,7 @@ TEST(Audit, TheOtherViewReadsAsTheOtherArchitecturesOwnList) {
   const nlohmann::json row = RowOf(read, expanded.Clsid());
   wchar_t folder[MAX_PATH] = {};
   GetEnvironmentVariableW(sizeof(void*) == 8 ? L"ProgramFiles(x86)" : L"ProgramW6432", folder, MAX_PATH);
-  EXPECT_EQ(row["serverExpanded"], Utf8(std::wstring(folder) + L"\\ctrlscope demo\\demo_gallery.dll"));
+  EXPECT_EQ(row["serverExpanded"], WideToUtf8(std::wstring(folder) + L"\\ctrlscope demo\\demo_gallery.dll"));
   EXPECT_EQ(row["status"], "ok");
   EXPECT_EQ(RowOf(read, other.Clsid())["bitnessMatches"], true);
   if (sizeof(void*) == 8) {

@@ -65,7 +65,7 @@ nlohmann::json With(nlohmann::json row, const nlohmann::json& fields) {
 }
 
 std::string Utf16WithByteOrderMark(const std::string& utf8) {
-  std::wstring wide = Wide(utf8);
+  std::wstring wide = Utf8ToWide(utf8);
   std::string bytes = "\xFF\xFE";
   for (wchar_t c : wide) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
   return bytes;
@@ -88,7 +88,7 @@ TEST(DiffCommand, ListsSavedBeforeAndAfterAnInstall) {
   auto gone = std::make_unique<ScratchClass>();
   gone->RegisterServer(Fixture(L"variables.dll"));
   gone->RegisterAsControl(L"Scratch Gone Control");
-  const std::string goneClsid = Utf8(Braced(gone->Clsid()));
+  const std::string goneClsid = WideToUtf8(Braced(gone->Clsid()));
   ScratchClass moved;
   moved.RegisterServer(Fixture(L"variables.dll"));
   moved.RegisterAsControl(L"Scratch Moved Control");
@@ -104,11 +104,11 @@ TEST(DiffCommand, ListsSavedBeforeAndAfterAnInstall) {
   ConsoleRun text = Diff(before.Path(), after.Path());
   EXPECT_EQ(text.exitCode, 1u) << text.err;
   EXPECT_EQ(text.err, "");
-  const nlohmann::json oldServer = Utf8(Fixture(L"variables.dll")), newServer = Utf8(Fixture(L"functions.dll"));
+  const nlohmann::json oldServer = WideToUtf8(Fixture(L"variables.dll")), newServer = WideToUtf8(Fixture(L"functions.dll"));
   const std::vector<std::string> lines = {
-      "+ " + Utf8(Braced(added.Clsid())) + " Scratch Added \u00C4 Control",
+      "+ " + WideToUtf8(Braced(added.Clsid())) + " Scratch Added \u00C4 Control",
       "- " + goneClsid + " Scratch Gone Control",
-      "~ " + Utf8(Braced(moved.Clsid())) + " Scratch Moved Control",
+      "~ " + WideToUtf8(Braced(moved.Clsid())) + " Scratch Moved Control",
       "  server: " + oldServer.dump() + " -> " + newServer.dump(),
       "  serverExpanded: " + oldServer.dump() + " -> " + newServer.dump(),
       "1 added, 1 removed, 1 changed",
@@ -123,13 +123,13 @@ TEST(DiffCommand, ListsSavedBeforeAndAfterAnInstall) {
   const int view = sizeof(void*) == 8 ? 64 : 32;
   EXPECT_EQ(document["schema"], 1);
   ASSERT_EQ(document["added"].size(), 1u);
-  EXPECT_EQ(document["added"][0]["clsid"], Utf8(Braced(added.Clsid())));
+  EXPECT_EQ(document["added"][0]["clsid"], WideToUtf8(Braced(added.Clsid())));
   EXPECT_EQ(document["added"][0]["server"], newServer);
   EXPECT_EQ(document["added"][0]["view"], view);
   ASSERT_EQ(document["removed"].size(), 1u);
   EXPECT_EQ(document["removed"][0]["clsid"], goneClsid);
   EXPECT_EQ(document["removed"][0]["name"], "Scratch Gone Control");
-  const nlohmann::json changed = {{"clsid", Utf8(Braced(moved.Clsid()))},
+  const nlohmann::json changed = {{"clsid", WideToUtf8(Braced(moved.Clsid()))},
                                   {"view", view},
                                   {"name", "Scratch Moved Control"},
                                   {"fields",
@@ -299,7 +299,7 @@ TEST(DiffCommand, BadInputsSayWhy) {
       ConsoleRun run = first ? Diff(path, goodFile.Path()) : Diff(goodFile.Path(), path, true);
       EXPECT_EQ(run.exitCode, 2u) << run.err;
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err.rfind("ctrlscope-cli: " + Utf8(path) + ": ", 0), 0u) << run.err;
+      EXPECT_EQ(run.err.rfind("ctrlscope-cli: " + WideToUtf8(path) + ": ", 0), 0u) << run.err;
       EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     }
   }

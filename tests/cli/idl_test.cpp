@@ -71,7 +71,7 @@ TEST(IdlCommand, TargetsAreAClassAFileOrAName) {
   std::vector<std::string> outputs;
   for (const std::wstring& target :
        {Fixture(L"variables.dll"), Braced(named.Clsid()), std::wstring(L"scratch VARIABLES control")}) {
-    SCOPED_TRACE(Utf8(target));
+    SCOPED_TRACE(WideToUtf8(target));
     ConsoleRun run = Cli({L"idl", target});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err, "");

@@ -92,7 +92,7 @@ TEST(ListCommand, DemoControlsWithTheStatusesTheirFaultsGive) {
       {&CLSID_QueryRecorder, "ok", nullptr, nullptr, 5},
   };
   for (const Expected& e : expected) {
-    const std::string clsid = Utf8(Braced(*e.clsid));
+    const std::string clsid = WideToUtf8(Braced(*e.clsid));
     SCOPED_TRACE(clsid);
     ASSERT_EQ(rows.count(clsid), 1u);
     const nlohmann::json& row = rows[clsid];
@@ -102,17 +102,17 @@ TEST(ListCommand, DemoControlsWithTheStatusesTheirFaultsGive) {
     EXPECT_EQ(row["types"], e.types);
   }
   const DemoControl& gallery = kDemoControls[0];
-  const std::string galleryServer = Utf8(std::wstring(kDemoFolder) + L"demo_gallery.dll");
-  EXPECT_EQ(rows[Utf8(Braced(*gallery.clsid))]["server"], galleryServer);
-  EXPECT_EQ(rows[Utf8(Braced(*gallery.clsid))]["serverExpanded"], galleryServer);
-  EXPECT_EQ(rows[Utf8(Braced(*gallery.clsid))]["name"], "Demo Gallery Control");
-  EXPECT_EQ(rows[Utf8(Braced(CLSID_QueryRecorder))]["name"], Utf8(kDemoRecorderName)) << "UTF-8 from the code page";
+  const std::string galleryServer = WideToUtf8(std::wstring(kDemoFolder) + L"demo_gallery.dll");
+  EXPECT_EQ(rows[WideToUtf8(Braced(*gallery.clsid))]["server"], galleryServer);
+  EXPECT_EQ(rows[WideToUtf8(Braced(*gallery.clsid))]["serverExpanded"], galleryServer);
+  EXPECT_EQ(rows[WideToUtf8(Braced(*gallery.clsid))]["name"], "Demo Gallery Control");
+  EXPECT_EQ(rows[WideToUtf8(Braced(CLSID_QueryRecorder))]["name"], WideToUtf8(kDemoRecorderName)) << "UTF-8 from the code page";
 
-  const nlohmann::json& scratch = rows[Utf8(Braced(expanded.Clsid()))];
+  const nlohmann::json& scratch = rows[WideToUtf8(Braced(expanded.Clsid()))];
   wchar_t system[MAX_PATH] = {};
   ExpandEnvironmentStringsW(L"%SystemRoot%\\System32\\stdole2.tlb", system, MAX_PATH);
   EXPECT_EQ(scratch["server"], "%SystemRoot%\\System32\\stdole2.tlb");
-  EXPECT_EQ(scratch["serverExpanded"], Utf8(system));
+  EXPECT_EQ(scratch["serverExpanded"], WideToUtf8(system));
   EXPECT_EQ(scratch["status"], "ok");
 
   // Unchecked, the same controls in the same order, and the exit code 0.
@@ -208,16 +208,16 @@ TEST(ListCommand, CheckSurvivesLibrariesThatCrashOrRunAway) {
 
   std::map<std::string, nlohmann::json> rows = ByClsid(document);
   for (ScratchClass& crasher : crashers) {
-    const nlohmann::json& row = rows[Utf8(Braced(crasher.Clsid()))];
+    const nlohmann::json& row = rows[WideToUtf8(Braced(crasher.Clsid()))];
     EXPECT_EQ(row["status"], "crashed") << row.dump();
     EXPECT_NE(row["message"].get<std::string>().find("exception 0x"), std::string::npos) << row.dump();
     EXPECT_TRUE(row["code"].is_null());
   }
-  const std::string runStatus = rows[Utf8(Braced(runner.Clsid()))]["status"];
+  const std::string runStatus = rows[WideToUtf8(Braced(runner.Clsid()))]["status"];
   EXPECT_TRUE(runStatus == "hung" || runStatus == "crashed") << runStatus;
-  EXPECT_EQ(rows[Utf8(Braced(CLSID_GalleryControl))]["status"], "ok");
-  EXPECT_EQ(rows[Utf8(Braced(CLSID_GalleryControl))]["types"], 16);
-  EXPECT_EQ(rows[Utf8(Braced(CLSID_DemoPlain))]["code"], -6);
+  EXPECT_EQ(rows[WideToUtf8(Braced(CLSID_GalleryControl))]["status"], "ok");
+  EXPECT_EQ(rows[WideToUtf8(Braced(CLSID_GalleryControl))]["types"], 16);
+  EXPECT_EQ(rows[WideToUtf8(Braced(CLSID_DemoPlain))]["code"], -6);
   EXPECT_EQ(document["controls"].size(), ListJson({}, 0)["controls"].size()) << "no row is lost";
   DeleteFileW(crashing.c_str());
   DeleteFileW(runaway.c_str());

@@ -62,7 +62,7 @@ TEST(ProbeCommand, TextAndJsonNameTheAnsweredInterfaces) {
   ASSERT_EQ(json.exitCode, 0u) << json.err;
   nlohmann::json document = nlohmann::json::parse(json.out);
   EXPECT_EQ(document["schema"], 1);
-  EXPECT_EQ(document["clsid"], Utf8(Braced(CLSID_GalleryControl)));
+  EXPECT_EQ(document["clsid"], WideToUtf8(Braced(CLSID_GalleryControl)));
   std::vector<std::string> names;
   for (const nlohmann::json& answered : document["interfaces"]) {
     names.push_back(answered["name"]);

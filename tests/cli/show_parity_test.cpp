@@ -118,7 +118,7 @@ TEST(DialogParity, ShowPrintsTheDialogsLinesAndReports) {
   DialogUnderTest dialog;
   ASSERT_TRUE(dialog.Start());
   for (const Library& library : libraries) {
-    SCOPED_TRACE(Utf8(library.name));
+    SCOPED_TRACE(WideToUtf8(library.name));
     ConsoleRun run = Cli({L"show", Braced(library.clsid), L"--reports"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     const Shown printed = ParseText(run.out);
@@ -127,7 +127,7 @@ TEST(DialogParity, ShowPrintsTheDialogsLinesAndReports) {
     HTREEITEM control = dialog.ControlItem(name);
     ASSERT_TRUE(control);
     ASSERT_TRUE(dialog.ClickItem(dialog.ControlTree(), control));
-    const std::string clsidLine = "\r\nCLSID " + Utf8(Braced(library.clsid)) + "\r\n";
+    const std::string clsidLine = "\r\nCLSID " + WideToUtf8(Braced(library.clsid)) + "\r\n";
     ASSERT_TRUE(WaitFor([&] { return dialog.UpperPane().find(clsidLine) != std::string::npos; }));
 
     EXPECT_EQ(printed.libraryReport, dialog.UpperPane());
@@ -142,7 +142,7 @@ TEST(DialogParity, ProbeListsTheDialogsChildrenInTheirOrder) {
   DialogUnderTest dialog;
   ASSERT_TRUE(dialog.Start());
   for (const DemoControl& control : {kDemoControls[0], kDemoControls[3]}) {  // the gallery, the recorder
-    SCOPED_TRACE(Utf8(control.name));
+    SCOPED_TRACE(WideToUtf8(control.name));
     ConsoleRun run = Cli({L"probe", Braced(*control.clsid)});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     const std::vector<std::string> printed = CrLfLines(run.out);

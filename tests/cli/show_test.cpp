@@ -42,7 +42,7 @@ TEST(ShowCommand, ExitCodesAndMessages) {
       {"no command", {}, 2, {"a command is required"}},
       {"unknown name", {L"show", L"No Such Control"}, 1, {"no control, class or file is named \"No Such Control\""}},
       {"shared name", {L"show", L"twin scratch control"}, 1,
-       {"is the name of 2 controls", Utf8(Braced(twinA.Clsid())), Utf8(Braced(twinB.Clsid()))}},
+       {"is the name of 2 controls", WideToUtf8(Braced(twinA.Clsid())), WideToUtf8(Braced(twinB.Clsid()))}},
       {"file without a library", {L"show", text}, 1, {"Could not load library"}},
       {"file that doesn't exist", {L"show", L"C:\\nowhere\\none.tlb"}, 1, {"no control, class or file is named"}},
       {"class without a server key", {L"show", Braced(serverless.Clsid())}, 1,
@@ -65,7 +65,7 @@ TEST(ShowCommand, TargetsAreAClassAFileOrAName) {
                                              L"scratch VARIABLES control", Fixture(L"variables.tlb")};
   std::vector<std::string> trees;
   for (const std::wstring& target : targets) {
-    SCOPED_TRACE(Utf8(target));
+    SCOPED_TRACE(WideToUtf8(target));
     ConsoleRun run = Cli({L"show", target});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(run.err, "");
@@ -113,7 +113,7 @@ TEST(ShowCommand, JsonParsesBackWithUtf8Names) {
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   nlohmann::json document = nlohmann::json::parse(run.out);  // throws on anything but JSON
   EXPECT_EQ(document["schema"], 1);
-  EXPECT_EQ(document["file"], Utf8(writer.Path()));
+  EXPECT_EQ(document["file"], WideToUtf8(writer.Path()));
   EXPECT_EQ(document["report"].get<std::string>().rfind("TYPELIBARAY Umlaute\r\n", 0), 0u);
   ASSERT_EQ(document["tree"].size(), 1u);
   const nlohmann::json& type = document["tree"][0];
@@ -132,7 +132,7 @@ TEST(ShowCommand, OpensAFileInAFolderOutsideTheCodePage) {
   ConsoleRun run = Cli({L"show", copy, L"--json"});
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   nlohmann::json document = nlohmann::json::parse(run.out);
-  EXPECT_EQ(document["file"], Utf8(copy));
+  EXPECT_EQ(document["file"], WideToUtf8(copy));
 }
 
 TEST(ShowCommand, HelpAndVersion) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
+
 struct ConsoleRun {
   bool finished = false;  // false: it was still running after the bound and was ended
   DWORD exitCode = 0;
@@ -14,10 +16,6 @@ struct ConsoleRun {
 };
 
 ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs = 120000);
-
-// UTF-8 and UTF-16, both ways.
-std::string Utf8(const std::wstring& wide);
-std::wstring Wide(const std::string& utf8);
 
 // The lines of a text ended with CR LF; false in *allCrLf when a line ends otherwise.
 std::vector<std::string> CrLfLines(const std::string& text, bool* allCrLf = nullptr);
