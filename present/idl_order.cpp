@@ -71,8 +71,10 @@ DeclarationOrder OrderDeclarations(const std::vector<std::vector<int>>& needs) {
     size_t next;
   };
   std::vector<Frame> stack;
+  std::vector<size_t> frameOf(needs.size(), 0);  // of an open node
   for (int root = 0; root < count; ++root) {
     if (state[root] != kNew) continue;
+    frameOf[root] = stack.size();
     stack.push_back({root, 0});
     state[root] = kOpen;
     while (!stack.empty()) {
@@ -82,9 +84,11 @@ DeclarationOrder OrderDeclarations(const std::vector<std::vector<int>>& needs) {
         if (need < 0 || need >= count) continue;
         if (state[need] == kNew) {
           state[need] = kOpen;
+          frameOf[need] = stack.size();
           stack.push_back({need, 0});
         } else if (state[need] == kOpen) {
-          result.cyclic[top.node] = true;
+          // Every node of the cycle, from need to this one, needs itself.
+          for (size_t k = frameOf[need]; k < stack.size(); ++k) result.cyclic[stack[k].node] = true;
         }
         continue;
       }

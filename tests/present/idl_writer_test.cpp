@@ -322,7 +322,10 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
   FullTypeInfo old = Type("DOld", TKIND_DISPATCH, 5);
   old.majorVersion = 2;
   old.flags = TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FHIDDEN;
-  std::string idl = LibraryIdl(Library({odd, itself, twice, broken, old}));
+  FullTypeInfo ping = Type("Ping", TKIND_ALIAS), pong = Type("Pong", TKIND_ALIAS);
+  ping.aliased = Ref(6, "Pong", TKIND_ALIAS);
+  pong.aliased = Ref(5, "Ping", TKIND_ALIAS);
+  std::string idl = LibraryIdl(Library({odd, itself, twice, broken, old, ping, pong}));
   // What widl takes nowhere, or not on a dispinterface, goes into comments.
   EXPECT_TRUE(Has(idl, "[id(0x60000000), hidden] HRESULT Fine();  // widl takes no [usesgetlasterror] here")) << idl;
   EXPECT_TRUE(Has(idl,
@@ -336,6 +339,15 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
   EXPECT_TRUE(Has(idl,
                   "// The alias Itself needs itself declared first, which IDL can't express:\r\n"
                   "    // typedef [public, uuid(11111111-2222-3333-4444-000000000002)] Itself Itself;"));
+  // Each alias of a cycle needs itself, through the other.
+  for (const char* alias : {"Ping", "Pong"})
+    EXPECT_TRUE(Has(idl, std::string("// The alias ") + alias + " needs itself declared first")) << idl;
+  auto count = [&](const std::string& part) {
+    size_t found = 0;
+    for (size_t at = idl.find(part); at != std::string::npos; at = idl.find(part, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("typedef [public] Pong Ping;"), count("// typedef [public] Pong Ping;")) << idl;
   EXPECT_TRUE(Has(idl, "// A second type named IOdd follows; IDL can't declare a name twice:\r\n    // [odl, uuid("));
   EXPECT_TRUE(Has(idl, "// Not read in Broken: GetVarDesc of variable 0 failed (0x80004005)."));
 }
