@@ -1,6 +1,5 @@
 #include "present/idl_plan.h"
 
-#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -62,16 +61,19 @@ class Planner {
 
     for (const FullImport& import : library_.imports)
       importedNames_.insert(import.typeNames.begin(), import.typeNames.end());
-    // IDL has one name space for types.
+    // IDL has one name space for types; a type whose name couldn't be read shares it with none.
     std::map<std::string, int> declared;
     for (int n = 0; n < count; ++n) {
-      auto [at, added] = declared.emplace(plan_.nodes[n].type->name, n);
-      if (!added && plan_.nodes[n].external)
-        plan_.shadow[n] = at->second;
-      else if (plan_.nodes[n].external)
+      const FullTypeInfo& type = *plan_.nodes[n].type;
+      int first = n;
+      if (!type.name.empty()) first = declared.emplace(type.name, n).first->second;
+      if (!plan_.nodes[n].external) continue;
+      if (first == n) {
         plan_.outside[n] = true;
-      if (!added && plan_.nodes[n].external && IsTaggedKind(plan_.nodes[n].type->kind) && at->second < locals)
-        plan_.foreignTag.emplace(plan_.nodes[n].type->name, n);
+        continue;
+      }
+      plan_.shadow[n] = first;
+      if (IsTaggedKind(type.kind) && first < locals) plan_.foreignTag.emplace(type.name, n);
     }
     for (int i = 0; i < locals; ++i)
       if (library_.types[i].kind == TKIND_DISPATCH && !library_.types[i].hasDualInterface)
@@ -125,12 +127,13 @@ class Planner {
     plan_.insideOrder = Ordered(insideMembers, false);
 
     // Forward declarations for what is referred to before its declaration.
-    std::vector<bool> seen(static_cast<size_t>(count), false);
+    std::vector<bool> seen(static_cast<size_t>(count), false), forwarded(static_cast<size_t>(count), false);
     auto visit = [&](int n) {
       for (auto [target, need] : Targets(n, plan_.outside[n]))
-        if (target != n && !seen[target] && ForwardKeyword(*plan_.nodes[target].type) &&
-            std::find(plan_.forward.begin(), plan_.forward.end(), target) == plan_.forward.end())
+        if (target != n && !seen[target] && !forwarded[target] && ForwardKeyword(*plan_.nodes[target].type)) {
+          forwarded[target] = true;
           plan_.forward.push_back(target);
+        }
       seen[n] = true;
     };
     for (int n : plan_.outsideOrder) visit(n);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "present/idl_plan.h"
 #include "present/idl_text.h"
 
 namespace {
@@ -350,4 +351,19 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
   EXPECT_EQ(count("typedef [public] Pong Ping;"), count("// typedef [public] Pong Ping;")) << idl;
   EXPECT_TRUE(Has(idl, "// A second type named IOdd follows; IDL can't declare a name twice:\r\n    // [odl, uuid("));
   EXPECT_TRUE(Has(idl, "// Not read in Broken: GetVarDesc of variable 0 failed (0x80004005)."));
+}
+
+// Types whose names couldn't be read are no one type: another library's doesn't stand for this
+// library's, nor its references go there.
+TEST(IdlPlan, TypesWithoutANameShareItWithNone) {
+  FullTypeInfo unnamed = Type("", TKIND_RECORD, 1);
+  FullType foreign = Plain(VT_USERDEFINED, {VT_PTR});
+  foreign.ref.externalIndex = 0;
+  FullLibrary library = Library({unnamed, Interface("IUse", 2, {Func("Use", 1, {Param("p", foreign)})})});
+  library.externals = {Type("", TKIND_RECORD, 3)};
+  const IdlPlan plan = PlanIdl(library);
+  ASSERT_EQ(plan.nodes.size(), 3u);
+  EXPECT_EQ(plan.shadow[2], -1);
+  EXPECT_TRUE(plan.outside[2]);
+  EXPECT_FALSE(plan.outside[0]);
 }
