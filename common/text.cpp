@@ -92,3 +92,15 @@ size_t FormatText(char* buffer, size_t size, const char* format, ...) {
   }
   return static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
 }
+
+std::string FormattedText(const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}

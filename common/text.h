@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 #include "common/error_codes.h"
 
@@ -33,3 +34,6 @@ void AppendText(char* buffer, size_t size, const char* text);
 #define CTRLSCOPE_PRINTF_FORMAT(f, a)
 #endif
 size_t FormatText(char* buffer, size_t size, const char* format, ...) CTRLSCOPE_PRINTF_FORMAT(3, 4);
+
+// snprintf into a string of the length the text needs.
+std::string FormattedText(const char* format, ...) CTRLSCOPE_PRINTF_FORMAT(1, 2);

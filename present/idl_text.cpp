@@ -7,6 +7,8 @@
 #include <iterator>
 #include <type_traits>
 
+#include "common/text.h"
+
 namespace {
 
 // Words that IDL reserves outside attribute lists (checked against widl, plus MIDL's own), sorted.
@@ -37,14 +39,8 @@ constexpr BaseTypeRow kBaseTypes[] = {
     {VT_LPWSTR, "LPWSTR"},
 };
 
-std::string Format(const char* format, auto... args) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
-
 std::string RealText(double value) {
-  std::string text = Format("%.17g", value);
+  std::string text = FormattedText("%.17g", value);
   if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
   return text;
 }
@@ -66,7 +62,7 @@ std::string IdlString(std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default: out += Format("\\x%02x", static_cast<unsigned char>(c)); break;
+      default: out += FormattedText("\\x%02x", static_cast<unsigned char>(c)); break;
     }
   }
   out += '"';
@@ -105,13 +101,14 @@ std::string IdlValue(const FullValue& value) {
     case VT_UI1:
     case VT_UI2:
     case VT_UINT:
-    case VT_VARIANT: return Format("%" PRId64, value.integer);
+    case VT_VARIANT: return FormattedText("%" PRId64, value.integer);
     case VT_UI4:
     case VT_ERROR:
     case VT_HRESULT:
-      if (value.integer < 0 || value.integer > 0x7fffffff) return Format("0x%08" PRIx64, value.integer & 0xffffffff);
-      return Format("%" PRId64, value.integer);
-    case VT_UI8: return Format("%" PRIu64, static_cast<uint64_t>(value.integer));
+      if (value.integer < 0 || value.integer > 0x7fffffff)
+        return FormattedText("0x%08" PRIx64, value.integer & 0xffffffff);
+      return FormattedText("%" PRId64, value.integer);
+    case VT_UI8: return FormattedText("%" PRIu64, static_cast<uint64_t>(value.integer));
     case VT_CY: return RealText(static_cast<double>(value.integer) / 10000.0);
     case VT_R4:
     case VT_R8:
@@ -132,7 +129,7 @@ std::string WhyUndeclarable(const FullType& type) {
   if (type.vt == VT_USERDEFINED) {
     if (type.ref.name.empty()) return "its type refers to a type that the platform could not resolve";
   } else if (!*IdlBaseTypeName(type.vt)) {
-    return Format("its type is the variant type %u, which IDL has no name for", type.vt);
+    return FormattedText("its type is the variant type %u, which IDL has no name for", type.vt);
   }
   for (size_t i = 1; i < type.steps.size(); ++i)
     if (type.steps[i].vt == VT_CARRAY)
@@ -140,7 +137,7 @@ std::string WhyUndeclarable(const FullType& type) {
   if (!type.steps.empty() && type.steps[0].vt == VT_CARRAY)
     for (const SAFEARRAYBOUND& bound : type.steps[0].bounds)
       if (bound.lLbound != 0)
-        return Format("its fixed array starts at %ld, and IDL's arrays start at 0", bound.lLbound);
+        return FormattedText("its fixed array starts at %ld, and IDL's arrays start at 0", bound.lLbound);
   return "";
 }
 
@@ -164,7 +161,7 @@ void AppendIdlDeclaration(std::string& out, const FullType& type, std::string_vi
   if (first)
     for (const SAFEARRAYBOUND& bound : type.steps[0].bounds)
       // No elements: a conformant array, whose size a type library doesn't keep.
-      out += bound.cElements ? Format("[%lu]", static_cast<unsigned long>(bound.cElements)) : "[]";
+      out += bound.cElements ? FormattedText("[%lu]", static_cast<unsigned long>(bound.cElements)) : "[]";
 }
 
 std::string IdlDeclaration(const FullType& type, std::string_view name, const char* tag, std::string* why) {
@@ -189,11 +186,12 @@ const char* IdlCallConv(CALLCONV callConv) {
 
 std::string WhyUndeclarable(const FullFunc& func) {
   if (std::string why = WhyUndeclarable(func.result); !why.empty()) return "its result can't be declared (" + why + ")";
-  if (!IdlCallConv(func.callConv)) return Format("its calling convention (%d) has no IDL keyword", func.callConv);
+  if (!IdlCallConv(func.callConv))
+    return FormattedText("its calling convention (%d) has no IDL keyword", func.callConv);
   for (const FullParam& param : func.params) {
     if (param.hasDefault && IdlValue(param.defaultValue).empty())
       return "the default value of " + param.name +
-             Format(" (of variant type %u) has no IDL literal", param.defaultValue.vt);
+             FormattedText(" (of variant type %u) has no IDL literal", param.defaultValue.vt);
     if (std::string why = WhyUndeclarable(param.type); !why.empty())
       return "its parameter " + param.name + " can't be declared (" + why + ")";
   }
@@ -203,7 +201,8 @@ std::string WhyUndeclarable(const FullFunc& func) {
 std::string WhyUndeclarable(const FullVar& var, TYPEKIND owner) {
   if (owner == TKIND_ENUM || owner == TKIND_MODULE) {
     if (var.varKind != VAR_CONST) return "it isn't a constant, and IDL declares only constants here";
-    if (IdlValue(var.value).empty()) return Format("its value (of variant type %u) has no IDL literal", var.value.vt);
+    if (IdlValue(var.value).empty())
+      return FormattedText("its value (of variant type %u) has no IDL literal", var.value.vt);
     if (owner == TKIND_ENUM) return "";
   }
   return WhyUndeclarable(var.type);

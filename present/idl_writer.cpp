@@ -1,10 +1,10 @@
 #include "present/idl_writer.h"
 
-#include <cstdio>
 #include <optional>
 #include <set>
 #include <string_view>
 
+#include "common/text.h"
 #include "present/idl_plan.h"
 #include "present/idl_text.h"
 
@@ -101,11 +101,7 @@ constexpr unsigned kUntakenFuncFlags = FUNCFLAG_FUSESGETLASTERROR | FUNCFLAG_FRE
 constexpr unsigned kImpliedTypeFlags =
     TYPEFLAG_FCANCREATE | TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FREVERSEBIND;
 
-std::string Hex(unsigned long value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lx", value);
-  return text;
-}
+std::string Hex(unsigned long value) { return FormattedText("0x%08lx", value); }
 
 // A member id as IDL writes it: small ones in decimal, the generated ones in hex.
 std::string MemberId(MEMBERID id) {

@@ -1,10 +1,10 @@
 #include "typelib/full_reader.h"
 
-#include <cstdio>
 #include <map>
 #include <new>
 #include <string>
 
+#include "common/text.h"
 #include "common/utf8.h"
 #include "typelib/type_services.h"
 
@@ -33,15 +33,11 @@ std::string Utf8(BSTR text) {
 }
 
 std::string Failure(const char* what, HRESULT hr) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s failed (0x%08lX)", what, static_cast<unsigned long>(hr));
-  return text;
+  return FormattedText("%s failed (0x%08lX)", what, static_cast<unsigned long>(hr));
 }
 
 std::string Indexed(const char* what, unsigned index, HRESULT hr) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s %u", what, index);
-  return Failure(text, hr);
+  return FormattedText("%s %u failed (0x%08lX)", what, index, static_cast<unsigned long>(hr));
 }
 
 FullValue ReadValue(const VARIANT& variant) {

@@ -143,6 +143,8 @@ TEST(IdlText, ShapesIdlCantDeclareSayWhy) {
       {"unresolved", unresolved, "could not resolve"},
       {"array inside a pointer", arrayInPointer, "fixed array inside a pointer"},
       {"lower bound", Array(Plain(VT_I4), {{3, 1}}), "starts at 1"},
+      {"the lowest lower bound, whole", Array(Plain(VT_I4), {{3, LONG_MIN}}),
+       "its fixed array starts at -2147483648, and IDL's arrays start at 0"},
       {"a variant type without a name", Plain(VT_CLSID), "has no name for"},
   };
   for (const Case& c : cases) {
