@@ -58,11 +58,6 @@ bool IsExistingFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ParseBracedClsid(const std::wstring& text, CLSID* clsid) {
-  if (text.size() != 38 || text.front() != L'{' || text.back() != L'}') return false;
-  return SUCCEEDED(IIDFromString(text.c_str(), clsid));
-}
-
 std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error) {
   Target target;
   if (ParseBracedClsid(text, &target.clsid)) return target;

@@ -33,6 +33,3 @@ ErrorCode LoadTarget(const Target& target, LibraryInfo& info);
 
 // True when path names an existing file, not a folder.
 bool IsExistingFile(const std::wstring& path);
-
-// True when text is a CLSID in its braced registry form; the identifier goes to *clsid.
-bool ParseBracedClsid(const std::wstring& text, CLSID* clsid);

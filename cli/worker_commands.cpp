@@ -50,7 +50,7 @@ std::vector<std::string> Items(RegistryView view, const std::string* listFile) {
 // from the file that view names, by the same rules.
 ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo& info) {
   if (view == OwnView()) return LoadLibraryInfo(&clsid, info);
-  ClassRegistration registration = ReadClassRegistration(clsid, view);
+  ClassRegistration registration = ReadClassServer(clsid, view);
   if (!registration.hasServerKey) return ERR_NO_SERVER_FILE;
   return LoadLibraryFile(registration.loaderPath.c_str(), info);
 }

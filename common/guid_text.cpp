@@ -10,3 +10,10 @@ const char* GuidText(const GUID& guid) {
   if (FAILED(StringFromCLSID(guid, text.Put()))) text.Reset();
   return ToNarrow(text.Get());
 }
+
+bool ParseBracedClsid(std::wstring_view text, CLSID* clsid) {
+  if (text.size() != 38 || text.front() != L'{' || text.back() != L'}') return false;
+  wchar_t braced[39] = {};
+  text.copy(braced, 38);
+  return SUCCEEDED(IIDFromString(braced, clsid));
+}

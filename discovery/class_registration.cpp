@@ -67,7 +67,7 @@ void ReadServer(HKEY classKey, RegistryView view, ClassRegistration& registratio
   registration.threadingModel = ReadText(server.Get(), L"ThreadingModel");
 }
 
-void ReadProgId(HKEY classKey, const CLSID& clsid, RegistryView view, ClassRegistration& registration) {
+void ReadProgId(HKEY classKey, const std::wstring& clsidText, RegistryView view, ClassRegistration& registration) {
   RegKey progIdKey;
   if (!Open(classKey, L"ProgID", view, progIdKey)) return;
   registration.progId = ReadText(progIdKey.Get(), L"");
@@ -79,7 +79,7 @@ void ReadProgId(HKEY classKey, const CLSID& clsid, RegistryView view, ClassRegis
       RegOpenKeyExW(HKEY_CLASSES_ROOT, back.c_str(), 0, KEY_READ, named.Put()) != ERROR_SUCCESS)
     return;
   std::optional<std::wstring> namedClass = ReadText(named.Get(), L"");
-  registration.progIdMatches = namedClass && IsEqualText(*namedClass, ClsidText(clsid));
+  registration.progIdMatches = namedClass && IsEqualText(*namedClass, clsidText);
 }
 
 bool HasKillBit(const std::wstring& clsidText, RegistryView view) {
@@ -96,6 +96,14 @@ bool HasKillBit(const std::wstring& clsidText, RegistryView view) {
 
 }  // namespace
 
+ClassRegistration ReadClassServer(const CLSID& clsid, RegistryView view) {
+  ClassRegistration registration;
+  RegKey classKey;
+  if (Open(HKEY_CLASSES_ROOT, L"CLSID\\" + ClsidText(clsid), view, classKey))
+    ReadServer(classKey.Get(), view, registration);
+  return registration;
+}
+
 ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view) {
   ClassRegistration registration;
   const std::wstring clsidText = ClsidText(clsid);
@@ -108,7 +116,7 @@ ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view) {
   std::optional<std::wstring> name = ReadText(classKey.Get(), L"");
   registration.name = ToNarrow(name ? name->c_str() : nullptr);
   ReadServer(classKey.Get(), view, registration);
-  ReadProgId(classKey.Get(), clsid, view, registration);
+  ReadProgId(classKey.Get(), clsidText, view, registration);
   registration.killBit = HasKillBit(clsidText, view);
   const std::wstring implemented = L"Implemented Categories\\";
   registration.safeForScripting = Exists(classKey.Get(), implemented + kSafeForScripting, view);
@@ -127,7 +135,7 @@ bool ReadControlClasses(RegistryView view, std::vector<CLSID>& classes) {
     if (status == ERROR_MORE_DATA) continue;
     if (status != ERROR_SUCCESS) break;
     CLSID clsid{};
-    if (length != 38 || name[0] != L'{' || FAILED(IIDFromString(name, &clsid))) continue;
+    if (!ParseBracedClsid({name, length}, &clsid)) continue;
     const std::wstring key = std::wstring(name) + L"\\";
     if (!Exists(root.Get(), key + L"Implemented Categories\\" + kCatidControl, view)) continue;
     // A class that requires categories of its container is not listed when none are offered.

@@ -26,6 +26,10 @@ struct ClassRegistration {
 
 ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view);
 
+// Only what its InprocServer32 key says: hasServerKey, stored, expanded, loaderPath and
+// threadingModel.
+ClassRegistration ReadClassServer(const CLSID& clsid, RegistryView view);
+
 // The classes of CATID_Control in a view, read from the registry itself with the category
 // manager's rules (the category among its implemented ones, no required categories). False
 // when the view has no CLSID key.
