@@ -4,10 +4,8 @@
 #include <commctrl.h>
 #include <psapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "bench/model_bytes.h"
 #include "common/arena.h"
 #include "common/scoped.h"
+#include "common/utf8.h"
 #include "discovery/interface_probe.h"
 #include "present/library_tree.h"
 #include "resources/resource_ids.h"
@@ -184,7 +183,7 @@ int main(int argc, char** argv) {
       KernelHandle file(NullIfInvalid(CreateFileW(shownPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
       Output out(file.Get());
       if (LoadLibraryInfo(&largeClass.clsid, info) < 0) return;
-      if (json) WriteLibraryJson(info, Narrow(largePath), out);
+      if (json) WriteLibraryJson(info, WideToUtf8(largePath), out);
       else WriteLibraryText(info, false, out);
       out.Flush();
     }, [] { ReleaseDroppedModels(nullptr); });

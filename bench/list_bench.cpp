@@ -9,6 +9,7 @@
 #include "bench/timing.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
+#include "cli/worker.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
 #include "discovery/control_catalogue.h"
@@ -18,10 +19,8 @@
 namespace {
 
 std::wstring BesideThisProgram(const wchar_t* file) {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path);
-  return dir.substr(0, dir.find_last_of(L"\\/") + 1) + file;
+  const std::wstring self = ThisProgram();
+  return self.substr(0, self.find_last_of(L"\\/") + 1) + file;
 }
 
 // Runs the console program with its output going to a file, and waits for it to end.
