@@ -1,15 +1,16 @@
 #!/bin/sh
 # Makes DEST a copy of the Wine prefix SOURCE, unless DEST's stamp already reads STATE, so
 # that tests which change a prefix's registry do it away from the project's own prefix.
-# Exits 1 when the copy is up to date (nothing to do), 0 when a new copy was made; the caller
-# writes STATE into DEST/.copied-from once it has finished the copy.
+# Exits 3 when the copy is up to date (nothing to do), 0 when a new copy was made, and any
+# other status when copying failed; the caller writes STATE into DEST/.copied-from once it has
+# finished the copy.
 # Usage: copy-prefix.sh SOURCE DEST STATE
 set -eu
 source="$1"
 dest="$2"
 state="$3"
 stamp="$dest/.copied-from"
-[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$state" ] && exit 1
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$state" ] && exit 3
 WINEPREFIX="$dest" wineserver -k 2>/dev/null || true
 rm -rf "$dest"
 mkdir -p "$dest"

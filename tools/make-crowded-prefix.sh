@@ -10,7 +10,10 @@ count=650
 layout=3  # raise when the registered set changes, so that the copy is made anew
 # The copy is made anew when the demo controls of the prefix have been installed again.
 state="$count.$layout $(cat "$prefix/.demo-controls" 2>/dev/null || true)"
-"$(dirname "$0")/copy-prefix.sh" "$prefix" "$crowded" "$state" || exit 0
+copied=0
+"$(dirname "$0")/copy-prefix.sh" "$prefix" "$crowded" "$state" || copied=$?
+[ "$copied" -eq 3 ] && exit 0  # up to date
+[ "$copied" -eq 0 ] || exit "$copied"
 
 export WINEPREFIX="$crowded" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 reg="$crowded/drive_c/crowded-controls.reg"

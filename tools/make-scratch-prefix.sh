@@ -5,5 +5,8 @@
 set -eu
 prefix="$1"
 state="1 $(cat "$prefix/.demo-controls" 2>/dev/null || true)"
-"$(dirname "$0")/copy-prefix.sh" "$prefix" "$prefix-scratch" "$state" || exit 0
+copied=0
+"$(dirname "$0")/copy-prefix.sh" "$prefix" "$prefix-scratch" "$state" || copied=$?
+[ "$copied" -eq 3 ] && exit 0  # up to date
+[ "$copied" -eq 0 ] || exit "$copied"
 printf '%s\n' "$state" > "$prefix-scratch/.copied-from"
