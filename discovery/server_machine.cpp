@@ -46,18 +46,18 @@ bool ReadServerMachine(const std::wstring& path, ServerMachine* machine) {
   if (read < sizeof dos) return true;
   std::memcpy(&dos, start, sizeof dos);
   if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0) return true;
-  DWORD signature = 0;
-  IMAGE_FILE_HEADER header{};
+  struct {
+    DWORD signature;
+    IMAGE_FILE_HEADER header;
+  } nt{};
+  static_assert(sizeof nt == sizeof(DWORD) + sizeof(IMAGE_FILE_HEADER));
   const size_t at = static_cast<size_t>(dos.e_lfanew);
-  if (at + sizeof signature + sizeof header <= read) {
-    std::memcpy(&signature, start + at, sizeof signature);
-    std::memcpy(&header, start + at + sizeof signature, sizeof header);
-  } else if (!ReadAt(file.Get(), dos.e_lfanew, &signature, sizeof signature) ||
-             !ReadAt(file.Get(), dos.e_lfanew + 4, &header, sizeof header)) {
+  if (at + sizeof nt <= read)
+    std::memcpy(&nt, start + at, sizeof nt);
+  else if (!ReadAt(file.Get(), dos.e_lfanew, &nt, sizeof nt))
     return true;
-  }
-  if (signature != IMAGE_NT_SIGNATURE) return true;
-  switch (header.Machine) {
+  if (nt.signature != IMAGE_NT_SIGNATURE) return true;
+  switch (nt.header.Machine) {
     case IMAGE_FILE_MACHINE_I386: *machine = ServerMachine::X86; break;
     case IMAGE_FILE_MACHINE_AMD64: *machine = ServerMachine::X64; break;
     case kMachineArm64: *machine = ServerMachine::Arm64; break;
