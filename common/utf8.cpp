@@ -21,7 +21,11 @@ bool IsAscii(std::string_view text) {
 }
 
 std::string WideToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
+  // Most texts are ASCII, copied as they are.
+  std::string ascii(text.size(), '\0');
+  size_t i = 0;
+  for (; i < text.size() && text[i] < 0x80; ++i) ascii[i] = static_cast<char>(text[i]);
+  if (i == text.size()) return ascii;
   int length =
       WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(length > 0 ? length : 0, '\0');

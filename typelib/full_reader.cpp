@@ -20,16 +20,10 @@ constexpr size_t kMaxExternals = 4096;
 
 const GUID kStdOleGuid = {0x00020430, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-// A BSTR as UTF-8, whole but for texts beyond the bound. Most are ASCII, copied as they are.
+// A BSTR as UTF-8, whole but for texts beyond the bound.
 std::string Utf8(BSTR text) {
   UINT length = text ? SysStringLen(text) : 0;
-  std::wstring_view wide(text ? text : L"", length < kMaxTextUnits ? length : kMaxTextUnits);
-  std::string ascii(wide.size(), '\0');
-  for (size_t i = 0; i < wide.size(); ++i) {
-    if (wide[i] >= 0x80) return WideToUtf8(wide);
-    ascii[i] = static_cast<char>(wide[i]);
-  }
-  return ascii;
+  return WideToUtf8({text ? text : L"", length < kMaxTextUnits ? length : kMaxTextUnits});
 }
 
 std::string Failure(const char* what, HRESULT hr) {
