@@ -56,23 +56,22 @@ ErrorCode ReadCoClassInfo(Arena& arena, CoClassInfo* info, ITypeInfo* typeInfo, 
 
   ListAppender<DispatchInfo> dispatches(arena, &info->dispatches);
   for (UINT j = 0; j < typeAttr->cImplTypes; ++j) {
-    HREFTYPE ref = 0;
-    TypeInfoPtr implemented;
-    if (FAILED(typeInfo->GetRefTypeOfImplType(j, &ref))) return ERR_NONE;
-    if (FAILED(typeInfo->GetRefTypeInfo(ref, implemented.Put())) || !implemented) return ERR_NONE;
-    TypeAttrPtr attr;
-    if (HRESULT hr = attr.Fetch(implemented.Get()); FAILED(hr)) return PlatformFailure(hr);
+    // A type that can't be found ends the list; one found whose TYPEATTR can't be read fails.
+    ImplementedType implemented;
+    if (HRESULT hr = OpenImplementedType(typeInfo, j, implemented); FAILED(hr))
+      return implemented.info ? PlatformFailure(hr) : ERR_NONE;
+    const TypeAttrPtr& attr = implemented.attr;
 
     ErrorCode rc = ERR_NONE;
     if (attr->typekind == TKIND_INTERFACE) {
       auto* record = arena.New<InterfaceInfo>();
       if (!record) return ERR_NO_MEMORY;
       info->interfaceInfo = record;  // a later interface takes the place of an earlier one
-      rc = ReadInterfaceInfo(arena, record, implemented.Get(), attr.Get());
+      rc = ReadInterfaceInfo(arena, record, implemented.info.Get(), attr.Get());
     } else if (attr->typekind == TKIND_DISPATCH) {
       DispatchInfo* record = dispatches.Append();
       if (!record) return ERR_NO_MEMORY;
-      rc = ReadDispatchInfo(arena, record, implemented.Get(), attr.Get());
+      rc = ReadDispatchInfo(arena, record, implemented.info.Get(), attr.Get());
     }
     if (rc < 0) return rc;
   }
