@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/guid_text.h"
 #include "driver/program.h"
 #include "support/fixtures.h"
 
@@ -29,11 +30,7 @@ void ExpectFailure(const ConsoleRun& run, DWORD exitCode, const std::vector<std:
   for (const std::string& part : said) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
 }
 
-std::wstring Braced(const GUID& guid) {
-  wchar_t text[40] = {};
-  StringFromGUID2(guid, text, 40);
-  return text;
-}
+std::wstring Braced(const GUID& guid) { return Utf8ToWide(GuidText(guid)); }
 
 std::wstring CorruptedLibrary(size_t offset) {
   std::ifstream in(std::filesystem::path(Fixture(L"functions.tlb")), std::ios::binary);

@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/guid_text.h"
 #include "discovery/control_catalogue.h"
 #include "discovery/server_file.h"
 
 namespace {
 
-std::wstring Text(const CLSID& clsid) {
-  wchar_t text[40] = {};
-  StringFromGUID2(clsid, text, 40);
-  return text;
-}
+std::string Text(const CLSID& clsid) { return GuidText(clsid); }
 
 }  // namespace
 
@@ -27,7 +24,7 @@ TEST(ClassRegistration, ReadsThisViewAsThePlatformsCategoryManagerAndNamesDo) {
   std::vector<CLSID> classes;
   ASSERT_TRUE(ReadControlClasses(OwnView(), classes));
 
-  std::vector<std::wstring> byHand, byPlatform;
+  std::vector<std::string> byHand, byPlatform;
   for (const CLSID& clsid : classes) byHand.push_back(Text(clsid));
   for (const ControlEntry& entry : platform) byPlatform.push_back(Text(entry.clsid));
   std::sort(byHand.begin(), byHand.end());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error_codes.h"
+#include "common/guid_text.h"
 #include "discovery/control_catalogue.h"
 #include "support/upper_pane_window.h"
 
@@ -29,13 +30,7 @@ class CrowdedCatalogue : public testing::Test {
   }
 };
 
-std::string Text(const CLSID& clsid) {
-  wchar_t wide[40] = {};
-  StringFromGUID2(clsid, wide, 40);
-  char narrow[40] = {};
-  WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
-  return narrow;
-}
+std::string Text(const CLSID& clsid) { return GuidText(clsid); }
 
 TEST_F(CrowdedCatalogue, EnumerationStopsAtSixHundred) {
   static ControlEntry entries[MAX_CONTROLS + 1];
