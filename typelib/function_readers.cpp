@@ -9,6 +9,7 @@
 
 ErrorCode ReadFunctions(Arena& arena, ITypeInfo* typeInfo, int count, FunctionEntry** head) {
   ListAppender<FunctionEntry> functions(arena, head);
+  MemberNameList names;
   for (int i = 0; i < count; ++i) {
     FunctionEntry* node = functions.Append();
     if (!node) return ERR_NO_MEMORY;
@@ -29,9 +30,8 @@ ErrorCode ReadFunctions(Arena& arena, ITypeInfo* typeInfo, int count, FunctionEn
       if (ErrorCode rc = CopyTypeText(arena, returned, typeInfo, TrailingBlank::Yes, &node->returnTypeText); rc < 0)
         return rc;
 
-    MemberNames<MAX_NAMES> names;
-    names.Fetch(typeInfo, node->memberId);
-    if (ErrorCode rc = ReadParams(arena, &node->params, names.names, names.count, typeInfo, desc.Get()); rc < 0)
+    names.Fetch(typeInfo, node->memberId, MAX_NAMES);
+    if (ErrorCode rc = ReadParams(arena, &node->params, names.Names(), names.Count(), typeInfo, desc.Get()); rc < 0)
       return rc;
   }
   return ERR_NONE;

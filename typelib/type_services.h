@@ -99,26 +99,6 @@ struct Documentation {
   }
 };
 
-// The names GetNames hands out for one member, each freed once.
-template <UINT Capacity>
-struct MemberNames {
-  BSTR names[Capacity] = {};
-  UINT count = 0;
-
-  MemberNames() = default;
-  MemberNames(const MemberNames&) = delete;
-  MemberNames& operator=(const MemberNames&) = delete;
-  ~MemberNames() {
-    for (UINT i = 0; i < count && i < Capacity; ++i) SysFreeString(names[i]);
-  }
-  HRESULT Fetch(ITypeInfo* info, MEMBERID memberId) {
-    UINT fetched = 0;
-    HRESULT hr = info->GetNames(memberId, names, Capacity, &fetched);
-    count = SUCCEEDED(hr) ? (fetched < Capacity ? fetched : Capacity) : 0;
-    return hr;
-  }
-};
-
 // The names GetNames hands out for one member, with room for as many as the caller asks for
 // (a function's name and each of its parameters'), each freed once: at the next Fetch or at
 // the end. Its room is kept from one Fetch to the next.
@@ -138,6 +118,7 @@ class MemberNameList {
     return hr;
   }
   UINT Count() const { return count_; }
+  const BSTR* Names() const { return names_.data(); }
   // The name at index, or null past the names the platform gave.
   BSTR At(UINT index) const { return index < count_ ? names_[index] : nullptr; }
 

@@ -37,15 +37,15 @@ void Document(ITypeInfo* info, MEMBERID id) {
 
 long WalkFunctions(ITypeInfo* info, UINT count) {
   long seen = 0;
+  MemberNameList names;
   for (UINT f = 0; f < count; ++f) {
     FuncDescPtr func;
     if (FAILED(func.Fetch(info, f))) continue;
     Document(info, func->memid);
     WalkTypeDesc(info, func->elemdescFunc.tdesc);
-    MemberNames<MAX_NAMES> names;
-    names.Fetch(info, func->memid);
+    names.Fetch(info, func->memid, MAX_NAMES);
     for (SHORT p = 0; p < func->cParams; ++p) WalkTypeDesc(info, func->lprgelemdescParam[p].tdesc);
-    seen += 1 + names.count;
+    seen += 1 + names.Count();
   }
   return seen;
 }
