@@ -333,10 +333,11 @@ class LibraryReader {
     TypeLibPtr container;
     UINT index = 0;
     if (SUCCEEDED(target->GetContainingTypeLib(container.Put(), &index)) && container) {
-      if (IsThisLibrary(container.Get())) {
+      LibAttrPtr attr;
+      if (container.Get() == library_ || (SUCCEEDED(attr.Fetch(container.Get())) && IsThisLibrary(*attr.Get()))) {
         found.localIndex = static_cast<int>(index);
       } else {
-        found.importIndex = ImportIndex(container.Get());
+        found.importIndex = attr ? ImportIndex(container.Get(), *attr.Get()) : -1;
         if (out_.externals.size() < kMaxExternals) {
           found.externalIndex = static_cast<int>(out_.externals.size());
           out_.externals.emplace_back().importIndex = found.importIndex;
@@ -352,27 +353,24 @@ class LibraryReader {
     return found;
   }
 
-  bool IsThisLibrary(ITypeLib* container) {
-    if (container == library_) return true;
-    LibAttrPtr attr;
-    return SUCCEEDED(attr.Fetch(container)) && IsEqualGUID(attr->guid, out_.guid) &&
-           attr->wMajorVerNum == out_.majorVersion && attr->wMinorVerNum == out_.minorVersion;
+  // Another object of this very library (the platform may hand out one per load).
+  bool IsThisLibrary(const TLIBATTR& attr) const {
+    return IsEqualGUID(attr.guid, out_.guid) && attr.wMajorVerNum == out_.majorVersion &&
+           attr.wMinorVerNum == out_.minorVersion;
   }
 
-  int ImportIndex(ITypeLib* container) {
-    LibAttrPtr attr;
-    if (FAILED(attr.Fetch(container))) return -1;
+  int ImportIndex(ITypeLib* container, const TLIBATTR& attr) {
     for (size_t i = 0; i < out_.imports.size(); ++i) {
       const FullImport& known = out_.imports[i];
-      if (IsEqualGUID(known.guid, attr->guid) && known.majorVersion == attr->wMajorVerNum &&
-          known.minorVersion == attr->wMinorVerNum && known.lcid == attr->lcid)
+      if (IsEqualGUID(known.guid, attr.guid) && known.majorVersion == attr.wMajorVerNum &&
+          known.minorVersion == attr.wMinorVerNum && known.lcid == attr.lcid)
         return static_cast<int>(i);
     }
     FullImport import;
-    import.guid = attr->guid;
-    import.majorVersion = attr->wMajorVerNum;
-    import.minorVersion = attr->wMinorVerNum;
-    import.lcid = attr->lcid;
+    import.guid = attr.guid;
+    import.majorVersion = attr.wMajorVerNum;
+    import.minorVersion = attr.wMinorVerNum;
+    import.lcid = attr.lcid;
     Bstr name;
     if (SUCCEEDED(container->GetDocumentation(-1, name.Put(), nullptr, nullptr, nullptr)))
       import.name = Utf8(name.Get());
@@ -383,12 +381,12 @@ class LibraryReader {
         import.typeNames.push_back(Utf8(typeName.Get()));
     }
     Bstr path;
-    if (SUCCEEDED(QueryPathOfRegTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, path.Put())) &&
+    if (SUCCEEDED(QueryPathOfRegTypeLib(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, path.Put())) &&
         path.Get())
       import.path = Utf8(path.Get());
     import.fileName = FileNameOf(import.path);
-    if (import.fileName.empty() && IsEqualGUID(attr->guid, kStdOleGuid))
-      import.fileName = attr->wMajorVerNum >= 2 ? "stdole2.tlb" : "stdole32.tlb";
+    if (import.fileName.empty() && IsEqualGUID(attr.guid, kStdOleGuid))
+      import.fileName = attr.wMajorVerNum >= 2 ? "stdole2.tlb" : "stdole32.tlb";
     out_.imports.push_back(std::move(import));
     return static_cast<int>(out_.imports.size() - 1);
   }
