@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "resources/resource_ids.h"
+#include "support/test_window_place.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ HWND Child(HWND parent, const char* windowClass, DWORD style, int id, int x, int
 
 LibraryWindow::LibraryWindow(bool shown) {
   const DWORD style = WS_OVERLAPPEDWINDOW | (shown ? WS_VISIBLE : 0);
-  dialog = CreateWindowExA(0, WindowClass(), "library", style, 0, 0, 700, 600, nullptr,
+  dialog = CreateWindowExA(0, WindowClass(), "library", style, kTestWindowLeft, kLibraryWindowTop, 700, 600, nullptr,
                            nullptr, GetModuleHandleA(nullptr), nullptr);
   const DWORD pane = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER;
   upperPane = Child(dialog, "EDIT", pane, ID_UPPER_PANE, 10, 10, 500, 150);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/resource_ids.h"
+#include "support/test_window_place.h"
 
 namespace {
 const char kClassName[] = "ctrlscope_upper_pane_test";
@@ -18,8 +19,8 @@ UpperPaneWindow::UpperPaneWindow() {
   windowClass.lpszClassName = kClassName;
   RegisterClassA(&windowClass);  // fails harmlessly once the class exists
 
-  window_ = CreateWindowExA(0, kClassName, "Controls and Ole Interfaces", WS_OVERLAPPEDWINDOW, 10, 10, 640, 320,
-                            nullptr, nullptr, instance, this);
+  window_ = CreateWindowExA(0, kClassName, "Controls and Ole Interfaces", WS_OVERLAPPEDWINDOW, kTestWindowLeft,
+                            kUpperPaneWindowTop, 640, 320, nullptr, nullptr, instance, this);
   tree_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
                           WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 8, 8,
                           280, 270, window_, reinterpret_cast<HMENU>(ID_CONTROL_TREE), instance, nullptr);
