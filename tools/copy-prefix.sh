@@ -6,6 +6,7 @@
 # finished the copy.
 # Usage: copy-prefix.sh SOURCE DEST STATE
 set -eu
+. "$(dirname "$0")/wine-locale.sh"
 source="$1"
 dest="$2"
 state="$3"

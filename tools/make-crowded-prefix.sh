@@ -4,6 +4,7 @@
 # them out of the project's own prefix, whose catalogue the other tests and the program show.
 # Usage: make-crowded-prefix.sh PREFIX
 set -eu
+. "$(dirname "$0")/wine-locale.sh"
 prefix="$1"
 crowded="$prefix-crowded"
 count=650

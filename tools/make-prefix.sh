@@ -7,6 +7,7 @@ set -eu
 prefix="$1"
 build="${2:-$(dirname "$prefix")}"
 tools="$(dirname "$0")"
+. "$tools/wine-locale.sh"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"

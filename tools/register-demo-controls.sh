@@ -8,6 +8,7 @@
 # Does nothing when the same DLLs were installed there before.
 # Usage: register-demo-controls.sh PREFIX BUILD_DIR
 set -eu
+. "$(dirname "$0")/wine-locale.sh"
 prefix="$1"
 build="$2"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -11,6 +11,7 @@ exe="$2"
 control="${3:-}"
 line="${4:-}"
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-locale.sh"
 bin=$(cd "$(dirname "$exe")" && pwd)
 
 if [ -n "${DISPLAY:-}" ]; then

@@ -4,6 +4,7 @@
 # ctrlscope_show.exe opens the program, shows CONTROL's library and prints where the dialog
 # lies; the picture is taken from the screen, then the helper is told to close the program.
 set -eu
+. "$(dirname "$0")/wine-locale.sh"
 bin="$1"
 shot="$2"
 control="${3:-}"

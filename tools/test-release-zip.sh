@@ -8,6 +8,7 @@ set -eu
 build="$1"
 version="$2"
 tools=$(cd "$(dirname "$0")" && pwd)
+. "$tools/wine-locale.sh"
 scratch="$build/release-test"
 prefix="$build/wineprefix-release"
 zip="ctrlscope-$version-windows.zip"

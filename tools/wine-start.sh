@@ -5,6 +5,7 @@
 # output goes through a file, which is passed on as it grows, and not through a pipe, which
 # Wine's helper processes could hold open.
 # Usage: wine-start.sh PROGRAM [ARGUMENTS...]
+. "$(dirname "$0")/wine-locale.sh"
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 trap 'exit 143' TERM INT

@@ -3,6 +3,7 @@
 # register controls of their own) on a display: under Xvfb when there is no display, and with
 # no Wine server or Xvfb left behind when it ends.
 set -u
+. "$(dirname "$0")/wine-locale.sh"
 prefix="$1"; shift
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$prefix" "$@"
