@@ -116,7 +116,7 @@ TEST(DialogParity, ShowPrintsTheDialogsLinesAndReports) {
   }
 
   DialogUnderTest dialog;
-  ASSERT_TRUE(dialog.Start());
+  ASSERT_TRUE(dialog.Start()) << dialog.StartFailure();
   for (const Library& library : libraries) {
     SCOPED_TRACE(WideToUtf8(library.name));
     ConsoleRun run = Cli({L"show", Braced(library.clsid), L"--reports"});
@@ -140,7 +140,7 @@ TEST(DialogParity, ShowPrintsTheDialogsLinesAndReports) {
 
 TEST(DialogParity, ProbeListsTheDialogsChildrenInTheirOrder) {
   DialogUnderTest dialog;
-  ASSERT_TRUE(dialog.Start());
+  ASSERT_TRUE(dialog.Start()) << dialog.StartFailure();
   for (const DemoControl& control : {kDemoControls[0], kDemoControls[3]}) {  // the gallery, the recorder
     SCOPED_TRACE(WideToUtf8(control.name));
     ConsoleRun run = Cli({L"probe", Braced(*control.clsid)});

@@ -1,5 +1,6 @@
 #include "driver/dialog_driver.h"
 
+#include "driver/early_end.h"
 #include "driver/user_input.h"
 #include "driver/wait.h"
 #include "driver/windows_of.h"
@@ -12,13 +13,22 @@ constexpr char kErrorCaption[] = "Application Error";
 }  // namespace
 
 bool DialogUnderTest::Start(const wchar_t* exeName) {
-  if (!program_.Start(BesideThisProgram(exeName))) return false;
+  if (!program_.Start(BesideThisProgram(exeName))) {
+    startFailure_ = "the program could not be started (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
   dialog_ = program_.WaitForWindow(kDialogClass, kGenerousWait);
-  if (!dialog_) return false;
+  if (!dialog_) {
+    startFailure_ = program_.Running() ? "the program showed no dialog within " + std::to_string(kGenerousWait) + " ms"
+                                       : AccountOfEarlyEnd(program_, kDialogClass);
+    return false;
+  }
   controlTree_ = std::make_unique<RemoteTree>(Control(ID_CONTROL_TREE));
   libraryTree_ = std::make_unique<RemoteTree>(Control(ID_LIBRARY_TREE));
   // The catalogue is in the upper tree before the dialog shows; a prefix always holds a control.
-  return WaitFor([&] { return controlTree_->Count() > 0; });
+  if (WaitFor([&] { return controlTree_->Count() > 0; })) return true;
+  startFailure_ = "the dialog's upper tree stayed empty";
+  return false;
 }
 
 std::string DialogUnderTest::Caption() const { return TextOf(dialog_); }

@@ -23,6 +23,9 @@ class DialogUnderTest {
  public:
   // Starts the program beside this test program and waits for its dialog to show the catalogue.
   bool Start(const wchar_t* exeName = L"ctrlscope.exe");
+  // Why Start failed: for a program that ended before its dialog was found, which step of its
+  // start-up ended it (RegisterClass, CoInitialize) or that neither did, and what showed it.
+  const std::string& StartFailure() const { return startFailure_; }
 
   RunningProgram& Program() { return program_; }
   HWND Dialog() const { return dialog_; }
@@ -65,6 +68,7 @@ class DialogUnderTest {
   HWND dialog_ = nullptr;
   std::unique_ptr<RemoteTree> controlTree_;
   std::unique_ptr<RemoteTree> libraryTree_;
+  std::string startFailure_;
 };
 
 // The caption of the dialog before any library is shown.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "driver/dialog_driver.h"
+#include "driver/early_end.h"
 #include "driver/program.h"
 #include "driver/wait.h"
 #include "driver/windows_of.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     return dialog || !program.Running();
   }, kStartBound);
   if (!dialog) {
-    std::fprintf(stderr, "%s showed no window \"%s\"\n", argv[1], kInitialCaption);
+    std::fprintf(stderr, "%s showed no window \"%s\"%s%s\n", argv[1], kInitialCaption, program.Running() ? "" : ": ",
+                 program.Running() ? "" : AccountOfEarlyEnd(program, "listctrltree").c_str());
     return 1;
   }
   PostMessageA(dialog, WM_CLOSE, 0, 0);

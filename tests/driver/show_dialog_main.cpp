@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   CoInitialize(nullptr);
   DialogUnderTest dialog;
   if (!dialog.Start()) {
-    std::fprintf(stderr, "the dialog did not come up\n");
+    std::fprintf(stderr, "the dialog did not come up: %s\n", dialog.StartFailure().c_str());
     return 1;
   }
   if (!dialog.SelectControl(argv[1]) || dialog.ErrorBoxShown()) {

@@ -86,7 +86,7 @@ TEST(EnterKey, ClosesTheDialogWithExitCodeZeroWhereverTheFocusIs) {
     HelpEngineStandIn help;
     ASSERT_TRUE(help.Ready());
     DialogUnderTest dialog;
-    ASSERT_TRUE(dialog.Start());
+    ASSERT_TRUE(dialog.Start()) << dialog.StartFailure();
     ASSERT_TRUE(FocusOn(dialog, place));
     ASSERT_TRUE(PressKey(dialog.Dialog(), VK_RETURN));
     EXPECT_EQ(ExitCode(dialog), 0);
@@ -103,7 +103,7 @@ TEST(EscapeKey, DoesNothingWhereverTheFocusIs) {
   for (Focus place : kEveryPlace) {
     SCOPED_TRACE(NameOf(place));
     DialogUnderTest dialog;
-    ASSERT_TRUE(dialog.Start());
+    ASSERT_TRUE(dialog.Start()) << dialog.StartFailure();
     ASSERT_TRUE(FocusOn(dialog, place));
     ASSERT_TRUE(PressKey(dialog.Dialog(), VK_ESCAPE));
     // A click is input, which the program takes only after the key messages posted before it:

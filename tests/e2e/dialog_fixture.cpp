@@ -28,7 +28,7 @@ std::string ServerFileOf(const CLSID& clsid) {
   return path;
 }
 
-void DialogTest::SetUp() { ASSERT_TRUE(dialog.Start()) << "the dialog did not come up with its catalogue"; }
+void DialogTest::SetUp() { ASSERT_TRUE(dialog.Start()) << dialog.StartFailure(); }
 
 void DialogTest::TearDown() {
   if (!dialog.Program().Running()) return;
