@@ -22,7 +22,8 @@ std::string FromClassTraces(const std::vector<std::string>& lines, const char* d
   if (CountOf(lines, "trace:class:") == 0) return {};
   size_t asked = CountOf(lines, "name=" + name + " hinst=");
   if (asked == 0) return "neither: it ended before it asked to register its dialog's class (its start-up never ran)";
-  if (CountOf(lines, "->" + name + " atom=") < asked) return "RegisterClass failed (Wine traced the call and no class made)";
+  if (CountOf(lines, "->" + name + " atom=") < asked)
+    return "RegisterClass failed (Wine traced the call and no class made)";
   if (apartment || CountOf(lines, "name=L\"" + std::string(kApartmentClass) + "\" hinst=") > 0)
     return "CoInitialize did not answer S_OK (RegisterClass made the class; CoInitialize entered its apartment)";
   return "CoInitialize did not answer S_OK (RegisterClass made the class; CoInitialize failed before it entered "
@@ -30,9 +31,12 @@ std::string FromClassTraces(const std::vector<std::string>& lines, const char* d
 }
 
 std::string Windows(const WindowEvents& events, ULONGLONG since) {
+  if (!events.Watching()) return "not watched (the WinEvent hook could not be set)";
   std::string text;
   for (const WindowEvent& seen : events.Seen()) {
-    const char* what = seen.event == EVENT_OBJECT_CREATE ? "created" : seen.event == EVENT_OBJECT_SHOW ? "shown" : "destroyed";
+    const char* what = seen.event == EVENT_OBJECT_CREATE ? "created"
+                       : seen.event == EVENT_OBJECT_SHOW ? "shown"
+                                                         : "destroyed";
     char line[200] = {};
     std::snprintf(line, sizeof line, "%s%s %s (seen %llu ms after the start)", text.empty() ? "" : ", ",
                   seen.windowClass.empty() ? "a window gone before its class was read" : seen.windowClass.c_str(),
@@ -66,6 +70,8 @@ std::string AccountOfEarlyEnd(const RunningProgram& program, const char* dialogC
     cause = "neither: windows past CoInitialize's were created, and closed before the test found the dialog";
   } else if (std::string traced = wine ? FromClassTraces(*wine, dialogClass, apartment) : ""; !traced.empty()) {
     cause = traced;
+  } else if (!events.Watching()) {
+    cause = "RegisterClass or CoInitialize failed (neither its windows nor Wine's class traces tell which)";
   } else if (apartment) {
     cause = "CoInitialize did not answer S_OK (it entered its apartment, so RegisterClass had made the class)";
   } else {

@@ -23,6 +23,7 @@ class WindowEvents {
 
   // Watches the windows of the process from now on.
   bool Watch(DWORD processId);
+  bool Watching() const { return hook_ != nullptr; }
   const std::vector<WindowEvent>& Seen() const { return seen_; }
   bool Created(const char* windowClass) const;
 
