@@ -1,39 +1,80 @@
 #include "cli/crash_report.h"
 
 #include <windows.h>
-
-#include <cstdio>
+#include <psapi.h>
 
 #include "common/text.h"
 
 namespace {
 
+// Everything the crash line needs is kept here, ready before anything can crash: the process may
+// have broken its heap, the C runtime's state or the loader's lock by the time it does.
 char activity[512];
+char line[1024];
+LONG reporting;
 
-// Called by the platform for an exception nobody handled; writes with the plainest calls, since
-// the process may be in any state.
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
-  const EXCEPTION_RECORD* record = exception ? exception->ExceptionRecord : nullptr;
-  DWORD code = record ? record->ExceptionCode : 0;
-  void* address = record ? record->ExceptionAddress : nullptr;
-  char module[MAX_PATH] = "an unknown module";
-  HMODULE where = nullptr;
-  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         static_cast<const char*>(address), &where)) {
-    char path[MAX_PATH] = {};
-    if (GetModuleFileNameA(where, path, MAX_PATH)) {
-      const char* name = path;
-      for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
-      FormatText(module, sizeof module, "%s", name);
+// Appends text to line at *length, cut at the buffer's end.
+void Put(size_t* length, const char* text) {
+  while (*text && *length < sizeof line - 3) line[(*length)++] = *text++;
+}
+
+void PutHex(size_t* length, DWORD value) {
+  char digits[11] = "0x";
+  for (int i = 0; i < 8; ++i) digits[2 + i] = "0123456789ABCDEF"[(value >> (28 - 4 * i)) & 0xF];
+  digits[10] = '\0';
+  Put(length, digits);
+}
+
+// The file name of a UTF-16 path, as UTF-8.
+void PutFileName(size_t* length, const wchar_t* path) {
+  const wchar_t* name = path;
+  for (const wchar_t* p = path; *p; ++p)
+    if (*p == L'\\' || *p == L'/') name = p + 1;
+  for (const wchar_t* p = name; *p; ++p) {
+    unsigned c = *p;
+    char encoded[4] = {};
+    if (c < 0x80) {
+      encoded[0] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      encoded[0] = static_cast<char>(0xC0 | c >> 6);
+      encoded[1] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c < 0xE000) {
+      encoded[0] = '?';  // a surrogate: rare enough in a module's name to be shown as one mark
+    } else {
+      encoded[0] = static_cast<char>(0xE0 | c >> 12);
+      encoded[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      encoded[2] = static_cast<char>(0x80 | (c & 0x3F));
     }
+    Put(length, encoded);
   }
-  char line[1024];
-  size_t length = FormatText(line, sizeof line, "ctrlscope-cli: crashed%s%s: exception 0x%08lX in %s\r\n",
-                             activity[0] ? " while " : "", activity, static_cast<unsigned long>(code), module);
+}
+
+// Called by the platform for an exception nobody handled. It uses no heap, no C runtime and no
+// lock that the crashed code may hold: the module is named from the mapped file behind the
+// address (the kernel's answer, on the stack), not from the loader's list.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+  // A second thread that crashes meanwhile waits for the first one's report to end the process.
+  if (InterlockedExchange(&reporting, 1) != 0) Sleep(INFINITE);
+  const EXCEPTION_RECORD* record = exception ? exception->ExceptionRecord : nullptr;
+  size_t length = 0;
+  Put(&length, "ctrlscope-cli: crashed");
+  if (activity[0]) {
+    Put(&length, " while ");
+    Put(&length, activity);
+  }
+  Put(&length, ": exception ");
+  PutHex(&length, record ? record->ExceptionCode : 0);
+  Put(&length, " in ");
+  wchar_t path[MAX_PATH + 1] = {};
+  if (record && GetMappedFileNameW(GetCurrentProcess(), record->ExceptionAddress, path, MAX_PATH) > 0)
+    PutFileName(&length, path);
+  else
+    Put(&length, "an unknown module");
+  line[length++] = '\r';
+  line[length++] = '\n';
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
-  TerminateProcess(GetCurrentProcess(), 1);
+  TerminateProcess(GetCurrentProcess(), kCrashExitCode);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Implemented in cli/crash_report.cpp.
 
+// The exit code of a process that the crash report ended (the console program's "failed").
+constexpr unsigned kCrashExitCode = 1;
+
 // Turns off the platform's fault dialogs (a crash is a crash, not a box waiting for a click)
 // and has an unhandled exception end the process with exit code 1 and one line on standard
 // error that says where it happened and, when what was being done is known, what that was.
