@@ -3,12 +3,15 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include "common/scoped.h"
 #include "common/text.h"
 
 namespace {
 
 // Everything the crash line needs is kept here, ready before anything can crash: the process may
 // have broken its heap, the C runtime's state or the loader's lock by the time it does.
+constexpr ULONG kCrashStackBytes = 64 * 1024;
+
 char activity[512];
 char line[1024];
 LONG reporting;
@@ -49,33 +52,66 @@ void PutFileName(size_t* length, const wchar_t* path) {
   }
 }
 
-// Called by the platform for an exception nobody handled. It uses no heap, no C runtime and no
-// lock that the crashed code may hold: the module is named from the mapped file behind the
-// address (the kernel's answer, on the stack), not from the loader's list.
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+// Writes the crash line for an exception of code at address (the module unknown without one)
+// and ends the process. It uses no heap, no C runtime and no lock that the crashed code may
+// hold: the module is named from the mapped file behind the address (the kernel's answer, on
+// the stack), not from the loader's list.
+[[noreturn]] void ReportAndEnd(DWORD code, const void* address, const char* instead = nullptr) {
   // A second thread that crashes meanwhile waits for the first one's report to end the process.
   if (InterlockedExchange(&reporting, 1) != 0) Sleep(INFINITE);
-  const EXCEPTION_RECORD* record = exception ? exception->ExceptionRecord : nullptr;
   size_t length = 0;
   Put(&length, "ctrlscope-cli: crashed");
   if (activity[0]) {
     Put(&length, " while ");
     Put(&length, activity);
   }
-  Put(&length, ": exception ");
-  PutHex(&length, record ? record->ExceptionCode : 0);
-  Put(&length, " in ");
-  wchar_t path[MAX_PATH + 1] = {};
-  if (record && GetMappedFileNameW(GetCurrentProcess(), record->ExceptionAddress, path, MAX_PATH) > 0)
-    PutFileName(&length, path);
-  else
-    Put(&length, "an unknown module");
+  Put(&length, ": ");
+  if (instead) {
+    Put(&length, instead);
+  } else {
+    Put(&length, "exception ");
+    PutHex(&length, code);
+    Put(&length, " in ");
+    wchar_t path[MAX_PATH + 1] = {};
+    if (address && GetMappedFileNameW(GetCurrentProcess(), const_cast<void*>(address), path, MAX_PATH) > 0)
+      PutFileName(&length, path);
+    else
+      Put(&length, "an unknown module");
+  }
   line[length++] = '\r';
   line[length++] = '\n';
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
   TerminateProcess(GetCurrentProcess(), kCrashExitCode);
-  return EXCEPTION_EXECUTE_HANDLER;
+  for (;;) Sleep(INFINITE);
+}
+
+// Called by the platform for an exception nobody handled.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
+  const EXCEPTION_RECORD* record = exception ? exception->ExceptionRecord : nullptr;
+  ReportAndEnd(record ? record->ExceptionCode : 0, record ? record->ExceptionAddress : nullptr);
+}
+
+// Gives the thread's stack overflow room for its report where the platform keeps to that.
+void KeepStackForTheReport() {
+  ULONG guaranteed = kCrashStackBytes;
+  SetThreadStackGuarantee(&guaranteed);
+}
+
+struct Read {
+  const std::function<ErrorCode()>* read;
+  ErrorCode result;
+  bool finished;
+};
+
+DWORD WINAPI RunRead(void* context) {
+  Read* read = static_cast<Read*>(context);
+  KeepStackForTheReport();
+  HRESULT com = CoInitialize(nullptr);
+  read->result = (*read->read)();
+  read->finished = true;
+  if (SUCCEEDED(com)) CoUninitialize();
+  return 0;
 }
 
 }  // namespace
@@ -83,6 +119,18 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
 void ReportCrashesAndExit() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(ReportCrash);
+  KeepStackForTheReport();
 }
 
 void NoteActivity(const char* what) { FormatText(activity, sizeof activity, "%s", what ? what : ""); }
+
+ErrorCode ReadGuarded(const char* what, const std::function<ErrorCode()>& read) {
+  NoteActivity(what);
+  Read context = {&read, ERR_NONE, false};
+  KernelHandle thread(CreateThread(nullptr, 0, RunRead, &context, 0, nullptr));
+  if (thread) WaitForSingleObject(thread.Get(), INFINITE);
+  else RunRead(&context);
+  if (!context.finished) ReportAndEnd(EXCEPTION_STACK_OVERFLOW, nullptr, "the thread that read it was ended (a stack overflow)");
+  NoteActivity(nullptr);
+  return context.result;
+}

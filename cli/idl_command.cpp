@@ -16,10 +16,9 @@ int RunIdl(const IdlOptions& options, Output& out, Output& err) {
   const std::string name = WideToUtf8(options.target);
   std::optional<std::wstring> path = TargetPath(*target);
   if (!path) return Fail(err, name + ": " + LoadErrorText(ERR_NO_SERVER_FILE));
-  NoteActivity(("reading the library of " + name).c_str());
   FullLibrary library;
-  ErrorCode rc = ReadFullLibraryFile(path->c_str(), library);
-  NoteActivity(nullptr);
+  ErrorCode rc =
+      ReadGuarded(("reading the library of " + name).c_str(), [&] { return ReadFullLibraryFile(path->c_str(), library); });
   if (rc < 0) return Fail(err, name + ": " + LoadErrorText(rc));
 
   const std::string idl = LibraryIdl(library);
