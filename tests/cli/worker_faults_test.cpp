@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "common/command_line.h"
 #include "common/scoped.h"
 #include "driver/program.h"
 #include "support/scratch_class.h"
@@ -62,36 +65,90 @@ void ExpectRowsAsWithoutTheFault(const std::map<std::string, nlohmann::json>& cl
   EXPECT_LE(differing, mostDiffering);
 }
 
+// How a test ends a worker DELAY ms after it appeared; true when it did.
+using Kill = std::function<bool(DWORD cli, DWORD delayMs)>;
+
+// By its process id, with the platform's TerminateProcess.
+bool Terminate(DWORD cli, DWORD delayMs) {
+  DWORD worker = WorkerOf(cli, 30000);
+  if (!worker) return false;
+  Sleep(delayMs);
+  KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, worker));
+  return process && TerminateProcess(process.Get(), 1);
+}
+
+// The Linux path of a file that this program sees on drive Z: (Wine's root), or "".
+std::string LinuxPath(const std::wstring& path) {
+  if (path.size() < 3 || (path[0] != L'Z' && path[0] != L'z') || path[1] != L':') return "";
+  std::string linux = WideToUtf8(path.substr(2));
+  std::replace(linux.begin(), linux.end(), '\\', '/');
+  return linux;
+}
+
+// The file that kill_worker.sh leaves when it has killed, in Linux's and in Windows' form.
+std::string KillMarker(const std::string& tag) { return "/tmp/ctrlscope-killed-" + tag; }
+
+// By its Linux process id, with SIGKILL from outside Wine (kill_worker.sh, which finds it by its
+// command line), where this runs under Wine with its folder on drive Z:. Wine doesn't wait for
+// a Linux program: whether it killed shows after the run (KilledFromLinux).
+bool StartKillFromLinux(const std::string& tag, DWORD delayMs) {
+  const std::string script = LinuxPath(BesideThisProgram(L"kill_worker.sh"));
+  if (script.empty()) return false;
+  char delay[32];
+  std::snprintf(delay, sizeof delay, "%.3f", delayMs / 1000.0);
+  std::wstring command = L"Z:\\bin\\sh " + QuoteArgument(Utf8ToWide(script)) + L" " +
+                         QuoteArgument(BesideThisProgram(L"ctrlscope-cli.exe")) + L" " + Utf8ToWide(delay) + L" " +
+                         Utf8ToWide(KillMarker(tag));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    return false;
+  CloseHandle(started.hProcess);
+  CloseHandle(started.hThread);
+  return true;
+}
+
+bool KilledFromLinux(const std::string& tag) {
+  const std::wstring marker = L"Z:" + Utf8ToWide(KillMarker(tag));
+  const bool killed = GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
+  DeleteFileW(marker.c_str());
+  return killed;
+}
+
 }  // namespace
 
 // The first worker of list --check ended by its process id at several points of its start (and
-// of its first items): the sweep goes on with a new worker, and at most the item it was on says
-// that the worker ended.
+// of its first items), from this process and from Linux: the sweep goes on with a new worker,
+// and at most the item it was on says that the worker ended.
 TEST(WorkerFaults, AWorkerKilledAtAnyPointOfItsStartCostsAtMostItsRow) {
   ConsoleRun clean = Cli({L"list", L"--check", L"--json"});
   ASSERT_TRUE(clean.finished);
   ASSERT_EQ(clean.exitCode, 3u) << clean.err;  // the demo plain control has no library
   const std::map<std::string, nlohmann::json> cleanRows = Rows(clean);
 
-  int killed = 0;
-  for (DWORD delayMs : {0, 5, 20, 50, 100, 150, 300}) {
-    SCOPED_TRACE("killed " + std::to_string(delayMs) + " ms after it appeared");
-    ConsoleRun run = Cli({L"list", L"--check", L"--json"}, 60000, [&](DWORD cli) {
-      DWORD worker = WorkerOf(cli, 30000);
-      if (!worker) return;
-      Sleep(delayMs);
-      KernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, worker));
-      if (process && TerminateProcess(process.Get(), 1)) ++killed;
-    });
-    ASSERT_TRUE(run.finished) << "the sweep ended";
-    EXPECT_EQ(run.exitCode, 3u) << run.err;
-    EXPECT_EQ(run.err, "");
-    ExpectRowsAsWithoutTheFault(cleanRows, Rows(run), 1, [](const nlohmann::json& row) {
-      EXPECT_EQ(row["status"], "crashed") << row.dump();
-      EXPECT_EQ(row["message"], "the worker process ended") << row.dump();
-    });
+  const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  int runs = 0, killed = 0;
+  for (bool fromLinux : {false, true}) {
+    if (fromLinux && !underWine) continue;
+    for (DWORD delayMs : {0, 5, 20, 50, 100, 150, 300}) {
+      SCOPED_TRACE(std::string(fromLinux ? "SIGKILL" : "TerminateProcess") + " " + std::to_string(delayMs) +
+                   " ms after the worker appeared");
+      const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+      ConsoleRun run = Cli({L"list", L"--check", L"--json"}, 60000, [&](DWORD cli) {
+        if (fromLinux ? StartKillFromLinux(tag, delayMs) : Terminate(cli, delayMs)) ++killed;
+      });
+      if (fromLinux && !KilledFromLinux(tag)) --killed;
+      ASSERT_TRUE(run.finished) << "the sweep ended";
+      EXPECT_EQ(run.exitCode, 3u) << run.err;
+      EXPECT_EQ(run.err, "");
+      ExpectRowsAsWithoutTheFault(cleanRows, Rows(run), 1, [](const nlohmann::json& row) {
+        EXPECT_EQ(row["status"], "crashed") << row.dump();
+        EXPECT_EQ(row["message"], "the worker process ended") << row.dump();
+      });
+    }
   }
-  EXPECT_GE(killed, 5) << "most kills found their worker still running";
+  EXPECT_GE(killed, runs * 2 / 3) << "most kills found their worker still running";
 }
 
 // A control whose creation starts a process that holds the worker's standard handles, and then
