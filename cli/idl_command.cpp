@@ -5,7 +5,6 @@
 #include "cli/crash_report.h"
 #include "cli/exit_codes.h"
 #include "cli/target.h"
-#include "common/scoped.h"
 #include "present/idl_writer.h"
 #include "typelib/full_reader.h"
 
@@ -17,10 +16,9 @@ int RunIdl(const IdlOptions& options, Output& out, Output& err) {
   const std::string name = WideToUtf8(options.target);
   std::optional<std::wstring> path = TargetPath(*target);
   if (!path) return Fail(err, name + ": " + LoadErrorText(ERR_NO_SERVER_FILE));
-  NoteActivity(("reading the library of " + name).c_str());
   FullLibrary library;
-  ErrorCode rc = ReadFullLibraryFile(path->c_str(), library);
-  NoteActivity(nullptr);
+  ErrorCode rc =
+      ReadGuarded(("reading the library of " + name).c_str(), [&] { return ReadFullLibraryFile(path->c_str(), library); });
   if (rc < 0) return Fail(err, name + ": " + LoadErrorText(rc));
 
   const std::string idl = LibraryIdl(library);
@@ -29,14 +27,8 @@ int RunIdl(const IdlOptions& options, Output& out, Output& err) {
     if (!out.Flush()) return Fail(err, "the output could not be written");
     return EXIT_OK;
   }
-  KernelHandle handle(NullIfInvalid(
-      CreateFileW(options.output.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
-  bool written = false;
-  if (handle) {
-    Output file(handle.Get());
-    file.Utf8(idl);
-    written = file.Flush();
-  }
-  if (!written) return Fail(err, WideToUtf8(options.output) + ": the file could not be written");
+  std::string reason;
+  if (!WriteReplacingFile(options.output, idl, reason))
+    return Fail(err, WideToUtf8(options.output) + ": the file could not be written: " + reason);
   return EXIT_OK;
 }

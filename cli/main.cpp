@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +66,16 @@ std::vector<std::string> Arguments() {
   }
   if (arguments.empty()) arguments.push_back("ctrlscope-cli");
   return arguments;
+}
+
+// The help through the program's own output, in lines ended with CR LF like all it writes.
+int WriteHelp(const CLI::App& app, const CLI::Error& help) {
+  std::ostringstream out, err;
+  int code = app.exit(help, out, err);
+  std::string text;
+  for (char c : out.str()) text += c == '\n' ? "\r\n" : std::string(1, c);
+  StandardOutput().Utf8(text);
+  return code;
 }
 
 int Run() {
@@ -130,9 +140,9 @@ int Run() {
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return WriteHelp(app, e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return WriteHelp(app, e);
   } catch (const CLI::ParseError& e) {
     Fail(StandardError(), std::string(e.what()) + "\r\nRun ctrlscope-cli --help for the commands and options.");
     return EXIT_USAGE;
@@ -172,8 +182,8 @@ int main() {
   ReportCrashesAndExit();
   if (FAILED(CoInitialize(nullptr))) return Fail(StandardError(), "COM could not be started");
   int code = Run();
-  std::cout.flush();
-  StandardOutput().Flush();
+  // What a command wrote and couldn't give to the platform is a failure, whatever else it did.
+  if (!StandardOutput().Flush() && code == EXIT_OK) code = Fail(StandardError(), "the output could not be written");
   CoUninitialize();
   return code;
 }

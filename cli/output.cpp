@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include "common/scoped.h"
+
 namespace {
 
 constexpr size_t kFlushAt = 64 * 1024;
@@ -44,7 +46,68 @@ size_t UnfinishedTail(const std::string& text) {
   return length > back + 1 ? back + 1 : 0;
 }
 
+// An existing file that is not on a disk (a device such as NUL, a pipe): there is nothing to
+// replace, and no folder to put a new file in.
+bool IsDevice(const std::wstring& path) {
+  KernelHandle existing(NullIfInvalid(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  return existing && GetFileType(existing.Get()) != FILE_TYPE_DISK;
+}
+
 }  // namespace
+
+std::string SystemErrorText(DWORD error) {
+  const char* known = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? "the disk is full"
+                      : error == ERROR_ACCESS_DENIED                              ? "access is denied"
+                      : error == ERROR_PATH_NOT_FOUND                             ? "there is no such folder"
+                      : error == ERROR_FILE_NOT_FOUND                             ? "there is no such file"
+                                                                                  : nullptr;
+  std::string text;
+  if (known) {
+    text = known;
+  } else {
+    wchar_t* message = nullptr;
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::wstring wide(message ? message : L"", length);
+    if (message) LocalFree(message);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L'.' || wide.back() == L' '))
+      wide.pop_back();
+    text = wide.empty() ? "error" : WideToUtf8(wide);
+  }
+  return text + " (" + std::to_string(error) + ")";
+}
+
+bool WriteReplacingFile(const std::wstring& path, std::string_view bytes, std::string& reason) {
+  if (IsDevice(path)) {
+    KernelHandle device(NullIfInvalid(
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)));
+    if (device && WriteWhole(device.Get(), bytes.data(), bytes.size())) return true;
+    reason = SystemErrorText(GetLastError());
+    return false;
+  }
+  // Beside the file, so that the rename stays on its volume; named for this process, so that two
+  // runs writing the same file don't share it.
+  const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  DWORD error = ERROR_SUCCESS;
+  {
+    KernelHandle file(NullIfInvalid(
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (!file) {
+      reason = SystemErrorText(GetLastError());
+      return false;
+    }
+    if (!WriteWhole(file.Get(), bytes.data(), bytes.size()) || !FlushFileBuffers(file.Get())) error = GetLastError();
+  }
+  if (error == ERROR_SUCCESS &&
+      !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    error = GetLastError();
+  if (error == ERROR_SUCCESS) return true;
+  DeleteFileW(temporary.c_str());
+  reason = SystemErrorText(error);
+  return false;
+}
 
 Output::Output(HANDLE handle) : handle_(handle), console_(IsConsole(handle)) {}
 

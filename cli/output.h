@@ -37,6 +37,15 @@ class Output {
   std::string pending_;  // UTF-8
 };
 
+// Puts bytes into the file at path so that a failure leaves nothing broken: they go to a new
+// file beside it, which then replaces it, so a full disk or a denied write leaves an existing
+// file as it was and no partial one behind. A path that names a device or a pipe is written
+// directly. False, with the platform's reason in reason, when it can't be done.
+bool WriteReplacingFile(const std::wstring& path, std::string_view bytes, std::string& reason);
+
+// Why the platform failed, in a few words: its own text for the code, with the code after it.
+std::string SystemErrorText(DWORD error);
+
 // The console program's standard output and standard error.
 Output& StandardOutput();
 Output& StandardError();

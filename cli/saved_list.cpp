@@ -5,21 +5,10 @@
 #include <set>
 
 #include "cli/output.h"
+#include "common/guid_text.h"
 #include "common/scoped.h"
 
 namespace {
-
-std::string SystemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message(text ? text : L"", length);
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L'.'))
-    message.pop_back();
-  return (message.empty() ? "error" : WideToUtf8(message)) + " (" + std::to_string(error) + ")";
-}
 
 // The whole file, or why it can't be read.
 std::optional<std::string> ReadWholeFile(const std::wstring& path, std::string& error) {
@@ -28,7 +17,7 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path, std::string& 
   if (!file) {
     DWORD code = GetLastError();
     error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "missing: there is no such file"
-                                                                         : "can't be opened: " + SystemMessage(code);
+                                                                         : "can't be opened: " + SystemErrorText(code);
     return std::nullopt;
   }
   std::string bytes;
@@ -36,7 +25,7 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path, std::string& 
   DWORD read = 0;
   while (true) {
     if (!ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr)) {
-      error = "can't be read: " + SystemMessage(GetLastError());
+      error = "can't be read: " + SystemErrorText(GetLastError());
       return std::nullopt;
     }
     if (read == 0) return bytes;
@@ -55,6 +44,43 @@ std::string AsUtf8(std::string bytes) {
                                    static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
   return WideToUtf8(wide);
 }
+
+// Deeper than any saved list nests, and shallow enough that comparing and writing its values
+// (which recurse) stays well inside the stack.
+constexpr size_t kMaxDepth = 64;
+
+// The parser's own document builder, which also keeps where and why it stopped, and stops at a
+// nesting deeper than kMaxDepth; it never throws.
+class DocumentReader : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+ public:
+  explicit DocumentReader(nlohmann::json& document) : json_sax_dom_parser(document, false) {}
+
+  bool start_object(size_t elements) { return Deeper() && json_sax_dom_parser::start_object(elements); }
+  bool start_array(size_t elements) { return Deeper() && json_sax_dom_parser::start_array(elements); }
+  bool end_object() { return --depth_, json_sax_dom_parser::end_object(); }
+  bool end_array() { return --depth_, json_sax_dom_parser::end_array(); }
+
+  template <class Exception>
+  bool parse_error(size_t byte, const std::string& token, const Exception& exception) {
+    // 101 is the syntax's, 406 a number that no double holds, 408 a size past the library's.
+    const char* what = exception.id == 406 ? "a number out of range" : exception.id == 101 ? "a syntax error"
+                                                                                         : "an error";
+    error_ = "not JSON: " + std::string(what) + " at byte " + std::to_string(byte);
+    return json_sax_dom_parser::parse_error(byte, token, exception);
+  }
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Deeper() {
+    if (++depth_ <= kMaxDepth) return true;
+    error_ = "not a saved list: its values nest deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
+
+  size_t depth_ = 0;
+  std::string error_;
+};
 
 // The document's view, or 0 when it names none that a list writes.
 int ViewOf(const nlohmann::json& document) {
@@ -80,10 +106,15 @@ std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& er
   std::optional<std::string> bytes = ReadWholeFile(path, error);
   if (!bytes) return std::nullopt;
   nlohmann::json document;
+  DocumentReader reader(document);
+  // Whatever else the library may throw (it documents none for a parse without exceptions).
   try {
-    document = nlohmann::json::parse(AsUtf8(std::move(*bytes)));
-  } catch (const nlohmann::json::parse_error& e) {
-    error = "not JSON: a syntax error at byte " + std::to_string(e.byte);
+    if (!nlohmann::json::sax_parse(AsUtf8(std::move(*bytes)), &reader)) {
+      error = reader.Error().empty() ? "not JSON" : reader.Error();
+      return std::nullopt;
+    }
+  } catch (const nlohmann::json::exception& e) {
+    error = std::string("not JSON: ") + e.what();
     return std::nullopt;
   }
   if (!document.is_object()) {
@@ -113,6 +144,12 @@ std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& er
     const nlohmann::json& row = document["controls"][i];
     if (!row.is_object() || !row.contains("clsid") || !row["clsid"].is_string()) {
       error = "not a saved list: \"controls\"[" + std::to_string(i) + "] is not an object with a \"clsid\" string";
+      return std::nullopt;
+    }
+    const std::string& clsid = row["clsid"].get_ref<const std::string&>();
+    CLSID parsed{};
+    if (!ParseBracedClsid(Utf8ToWide(clsid), &parsed)) {
+      error = "not a saved list: row " + std::to_string(i + 1) + "'s clsid " + row["clsid"].dump() + " is not a CLSID";
       return std::nullopt;
     }
     if (!seen.insert(ClsidKey(row)).second) {

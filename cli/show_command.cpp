@@ -12,10 +12,8 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
   if (!target) return Fail(err, error);
 
   const std::string name = WideToUtf8(options.target);
-  NoteActivity(("reading the library of " + name).c_str());
   LibraryInfo info{};
-  ErrorCode rc = LoadTarget(*target, info);
-  NoteActivity(nullptr);
+  ErrorCode rc = ReadGuarded(("reading the library of " + name).c_str(), [&] { return LoadTarget(*target, info); });
   if (rc < 0) {
     DropModel(info);
     ReleaseDroppedModels(nullptr);

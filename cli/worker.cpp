@@ -46,6 +46,11 @@ void Worker::Stop() {
     TerminateProcess(process_.Get(), 255);
     WaitForSingleObject(process_.Get(), 10000);
   }
+  if (reading_) {
+    CancelIoEx(output_.Get(), &read_);
+    WaitForSingleObject(readDone_.Get(), 10000);
+    reading_ = false;
+  }
   process_.Reset();
   output_.Reset();
 }
@@ -53,23 +58,39 @@ void Worker::Stop() {
 bool Worker::Start(const std::wstring& program, const std::vector<std::wstring>& arguments, DWORD stallMs) {
   Stop();
   stopping_ = false;
+  over_ = false;
   hungBecause_.clear();
   pending_.clear();
   lastWords_.clear();
   stallMs_ = stallMs;
+  if (!readDone_) readDone_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!fired_) fired_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!readDone_ || !fired_) return false;
+  ResetEvent(fired_.Get());
 
+  // A named pipe, since an anonymous one can't be read with a wait beside the read; named for
+  // this process and a count, so that no other reader can have its name.
+  static LONG count;
+  const std::wstring name = L"\\\\.\\pipe\\ctrlscope-worker-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(InterlockedIncrement(&count));
+  output_.Reset(NullIfInvalid(CreateNamedPipeW(name.c_str(),
+                                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 64 * 1024, 0,
+                                               nullptr)));
+  if (!output_) return false;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 64 * 1024)) return false;
-  output_.Reset(readEnd);
-  KernelHandle childEnd(writeEnd);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  KernelHandle childEnd(NullIfInvalid(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!childEnd) return false;
 
   std::vector<std::wstring> command = {L"worker"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  process_ = StartProcess(program.empty() ? ThisProgram() : program, command, childEnd.Get(), childEnd.Get());
+  // No console: none is needed, and a console host started for the worker would inherit the
+  // pipe and outlive it.
+  process_ = StartProcess(program.empty() ? ThisProgram() : program, command, childEnd.Get(), childEnd.Get(),
+                          DETACHED_PROCESS);
   if (!process_) return false;
-  childEnd.Reset();  // the worker holds the only writing end: its end is the pipe's end
+  childEnd.Reset();
 
   lastProgress_ = GetTickCount64();
   watchdog_ = std::thread(&Worker::Watch, this);
@@ -87,7 +108,59 @@ void Worker::Watch() {
     if (!why) continue;
     hungBecause_ = why;
     TerminateProcess(process_.Get(), 255);
+    SetEvent(fired_.Get());
     return;
+  }
+}
+
+bool Worker::Read() {
+  if (over_) return false;
+  for (;;) {
+    if (!reading_) {
+      read_ = {};
+      read_.hEvent = readDone_.Get();
+      ResetEvent(readDone_.Get());
+      if (!ReadFile(output_.Get(), buffer_, sizeof buffer_, nullptr, &read_) && GetLastError() != ERROR_IO_PENDING)
+        break;  // the pipe has closed: every writer is gone
+      reading_ = true;
+    }
+    // The read first: what the worker wrote before it ended is taken before its end.
+    HANDLE waits[] = {readDone_.Get(), process_.Get(), fired_.Get()};
+    DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    if (woke != WAIT_OBJECT_0) break;
+    reading_ = false;
+    DWORD read = 0;
+    if (!GetOverlappedResult(output_.Get(), &read_, &read, FALSE)) break;
+    if (read > 0) {
+      pending_.append(buffer_, read);
+      return true;
+    }
+  }
+  TakeWhatIsLeft();
+  over_ = true;
+  return !pending_.empty();
+}
+
+void Worker::TakeWhatIsLeft() {
+  if (reading_) {
+    CancelIoEx(output_.Get(), &read_);
+    DWORD read = 0;
+    if (WaitForSingleObject(readDone_.Get(), 10000) == WAIT_OBJECT_0 &&
+        GetOverlappedResult(output_.Get(), &read_, &read, FALSE))
+      pending_.append(buffer_, read);
+    reading_ = false;
+  }
+  // The worker has ended, but something else may hold the pipe open: only what it holds now.
+  DWORD available = 0;
+  while (PeekNamedPipe(output_.Get(), nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    read_ = {};
+    read_.hEvent = readDone_.Get();
+    ResetEvent(readDone_.Get());
+    DWORD read = 0;
+    DWORD wanted = available < sizeof buffer_ ? available : static_cast<DWORD>(sizeof buffer_);
+    if (!ReadFile(output_.Get(), buffer_, wanted, nullptr, &read_) && GetLastError() != ERROR_IO_PENDING) break;
+    if (!GetOverlappedResult(output_.Get(), &read_, &read, TRUE) || read == 0) break;
+    pending_.append(buffer_, read);
   }
 }
 
@@ -104,27 +177,27 @@ Worker::Event Worker::Next(std::string& text) {
       lastProgress_ = GetTickCount64();
       return Event::Line;
     }
-    char buffer[4096];
-    DWORD read = 0;
-    if (ReadFile(output_.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-      pending_.append(buffer, read);
-      continue;
-    }
-    // The pipe has ended: so has the worker.
-    WaitForSingleObject(process_.Get(), 30000);
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    if (watchdog_.joinable()) watchdog_.join();
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process_.Get(), &exitCode);
-    if (!hungBecause_.empty()) {
-      text = hungBecause_;
-      return Event::Hung;
-    }
-    text = lastWords_;
-    return exitCode == 0 && lastWords_.empty() ? Event::Ended : Event::Crashed;
+    if (!Read()) return Ended(text);
   }
+}
+
+// The pipe has nothing more: the worker has ended, or the pipe closed and it will end (by itself,
+// or by the watchdog's hand).
+Worker::Event Worker::Ended(std::string& text) {
+  HANDLE waits[] = {process_.Get(), fired_.Get()};
+  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) WaitForSingleObject(process_.Get(), 10000);
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (watchdog_.joinable()) watchdog_.join();
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process_.Get(), &exitCode);
+  if (!hungBecause_.empty()) {
+    text = hungBecause_;
+    return Event::Hung;
+  }
+  text = lastWords_;
+  return exitCode == 0 && lastWords_.empty() ? Event::Ended : Event::Crashed;
 }

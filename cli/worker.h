@@ -13,7 +13,9 @@
 // This program started again by itself ("ctrlscope-cli worker ...") to do what may crash or
 // stall the process that does it: loading a library, creating a control's instance. It answers
 // in lines on one pipe (its standard output and standard error); a watchdog ends it when it
-// writes nothing for the stall bound or holds more memory than any library needs.
+// writes nothing for the stall bound or holds more memory than any library needs. The pipe is
+// read while the worker's end and the watchdog are waited for, so a worker that ends while
+// something else holds the pipe open (a process it started) ends the reading all the same.
 class Worker {
  public:
   enum class Event { Line, Ended, Crashed, Hung };
@@ -34,9 +36,20 @@ class Worker {
  private:
   void Watch();
   void Stop();
+  // Waits for more of the worker's output; false once there is none to wait for (the worker
+  // ended, the watchdog ended it, or the pipe closed), after what the pipe still held is taken.
+  bool Read();
+  void TakeWhatIsLeft();
+  Event Ended(std::string& text);
 
   KernelHandle process_;
-  KernelHandle output_;
+  KernelHandle output_;     // the pipe's reading end, for overlapped reads
+  KernelHandle readDone_;   // the event of the read in flight
+  KernelHandle fired_;      // set by the watchdog once it has ended the worker
+  OVERLAPPED read_ = {};
+  bool reading_ = false;    // a read is in flight into buffer_
+  bool over_ = false;       // nothing more will come
+  char buffer_[4096];
   std::string pending_;
   std::string lastWords_;
   DWORD stallMs_ = 0;

@@ -63,9 +63,9 @@ int Check(RegistryView view, const std::string* listFile) {
       Answer("error " + std::to_string(ERR_NO_SERVER_FILE));
       continue;
     }
-    NoteActivity(("reading the library of " + item).c_str());
     LibraryInfo info{};
-    ErrorCode rc = LoadControlLibrary(clsid, view, info);
+    ErrorCode rc =
+        ReadGuarded(("reading the library of " + item).c_str(), [&] { return LoadControlLibrary(clsid, view, info); });
     Answer(rc < 0 ? "error " + std::to_string(rc) : "ok " + std::to_string(info.typeCount));
     DropModel(info);
     ReleaseDroppedModels(nullptr);

@@ -77,9 +77,10 @@ void SweepRun::Finish(const std::vector<std::string>& keys,
         }
         continue;
       }
-      if (event != Worker::Event::Ended && current < settled.size()) {
-        // It crashed or stalled on the item it was doing; the next worker goes on after it.
-        failed(current, event, line.empty() ? "the worker process ended" : line);
+      if (current < settled.size()) {
+        // It crashed, stalled or ended on the item it was doing; the next worker goes on after it.
+        failed(current, event == Worker::Event::Ended ? Worker::Event::Crashed : event,
+               line.empty() ? "the worker process ended" : line);
         settle(current);
       }
       break;

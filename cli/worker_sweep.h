@@ -12,7 +12,7 @@
 // empty), or the other architecture's companion. Each item is named by its key (a braced CLSID);
 // a list file holds the keys of the items left, one a line. A worker writes "start KEY" before it
 // begins an item and one answer line when it is done with it, which goes to answered(i, line).
-// An item that crashed or stalled its worker goes to failed(i, event, what it said or, when it
+// An item that crashed, stalled or ended its worker goes to failed(i, event, what it said or, when it
 // said nothing, that it ended), and a new
 // worker goes on with the items left, so that every item ends in one of the two. A worker that
 // can't be started fails every item left.

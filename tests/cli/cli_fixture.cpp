@@ -11,8 +11,9 @@
 #include "driver/program.h"
 #include "support/fixtures.h"
 
-ConsoleRun Cli(const std::vector<std::wstring>& arguments, DWORD boundMs) {
-  return RunConsole(BesideThisProgram(L"ctrlscope-cli.exe"), arguments, boundMs);
+ConsoleRun Cli(const std::vector<std::wstring>& arguments, DWORD boundMs,
+               const std::function<void(DWORD processId)>& whileRunning) {
+  return RunConsole(BesideThisProgram(L"ctrlscope-cli.exe"), arguments, boundMs, whileRunning);
 }
 
 std::wstring Fixture(const wchar_t* file) { return BesideThisProgram((std::wstring(L"fixtures\\") + file).c_str()); }

@@ -7,8 +7,9 @@
 
 #include "support/console_run.h"
 
-// Runs ctrlscope-cli with the arguments.
-ConsoleRun Cli(const std::vector<std::wstring>& arguments, DWORD boundMs = 120000);
+// Runs ctrlscope-cli with the arguments; whileRunning as RunConsole has it.
+ConsoleRun Cli(const std::vector<std::wstring>& arguments, DWORD boundMs = 120000,
+               const std::function<void(DWORD processId)>& whileRunning = {});
 
 // A file of the fixtures folder beside the tests.
 std::wstring Fixture(const wchar_t* file);

@@ -284,6 +284,20 @@ TEST(DiffCommand, BadInputsSayWhy) {
        "not a saved list: \"controls\"[1] is not an object with a \"clsid\" string"},
       {"a control that is a string", List({kA}).dump(), "\"controls\"[0] is not an object"},
       {"a CLSID listed twice", twice.dump(), "{0a0a0a0a-0000-4000-8000-000000000001} is listed twice"},
+      {"a schema that no double holds", "{\"schema\": 1e400, \"view\": 64, \"controls\": []}",
+       "not JSON: a number out of range at byte 16"},
+      {"types that no double holds", "{\"schema\": 1, \"view\": 64, \"controls\": [{\"clsid\": \"" + std::string(kA) +
+       "\", \"types\": 1e400}]}", "not JSON: a number out of range at byte"},
+      {"an integer of a million digits", "{\"schema\": " + std::string(1000000, '7') + "}",
+       "not JSON: a number out of range at byte 1000011"},
+      {"a number past the end of a cut file", "{\"schema\": 1, \"view\": 6", "not JSON: a syntax error at byte"},
+      {"values nested past any list", "{\"schema\": 1, \"view\": 64, \"controls\": [{\"clsid\": \"" + std::string(kA) +
+       "\", \"name\": " + std::string(100000, '[') + std::string(100000, ']') + "}]}",
+       "its values nest deeper than 64 levels"},
+      {"a clsid that is no CLSID", List({Row(kA, "Alpha"), Row(kB, "Beta"), Row("hello", "Hello")}).dump(),
+       "not a saved list: row 3's clsid \"hello\" is not a CLSID"},
+      {"a clsid without its braces", List({Row("0A0A0A0A-0000-4000-8000-000000000001", "Alpha")}).dump(),
+       "row 1's clsid \"0A0A0A0A-0000-4000-8000-000000000001\" is not a CLSID"},
       {"a view that no list has", List({}, 48).dump(), "its \"view\" is not 32 or 64"},
       {"an architecture that no list has", noView.dump(), "its \"view\" is not 32 or 64"},
   };

@@ -54,6 +54,10 @@ TEST(IdlCommand, ExitCodesAndMessages) {
        {L"idl", Fixture(L"variables.dll"), L"--output", folder},
        1,
        "the file could not be written"},
+      {"an output in no such folder",
+       {L"idl", Fixture(L"variables.dll"), L"--output", std::wstring(folder) + L"no-such-folder\\variables.idl"},
+       1,
+       "variables.idl: the file could not be written: there is no such folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

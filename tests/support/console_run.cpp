@@ -34,7 +34,8 @@ std::string ReadWhole(HANDLE file) {
 
 }  // namespace
 
-ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs) {
+ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs,
+                      const std::function<void(DWORD processId)>& whileRunning) {
   ConsoleRun run;
   std::wstring outPath = CaptureFilePath(L"out"), errPath = CaptureFilePath(L"err");
   {
@@ -48,6 +49,7 @@ ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& 
       std::fprintf(stderr, "could not start the program (error %lu)\n", GetLastError());
       return run;
     }
+    if (whileRunning) whileRunning(GetProcessId(process.Get()));
     run.finished = WaitForSingleObject(process.Get(), boundMs) == WAIT_OBJECT_0;
     if (!run.finished) {
       TerminateProcess(process.Get(), 255);

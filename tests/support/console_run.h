@@ -3,6 +3,7 @@
 // reads them back, its standard output and standard error caught whole, its exit code kept.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ struct ConsoleRun {
   std::string err;
 };
 
-ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs = 120000);
+// whileRunning, when given, is called once the program has started, with its process id.
+ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs = 120000,
+                      const std::function<void(DWORD processId)>& whileRunning = {});
 
 // The lines of a text ended with CR LF; false in *allCrLf when a line ends otherwise.
 std::vector<std::string> CrLfLines(const std::string& text, bool* allCrLf = nullptr);

@@ -5,6 +5,9 @@
 //   "crash"               CreateInstance writes through a null pointer
 //   "safety S1 E1 S2 E2"  the instance answers IObjectSafety with these supported and enabled
 //                         options (hexadecimal) for IDispatch and for IPersistPropertyBag
+//   "orphan"              CreateInstance starts a process that inherits this process's standard
+//                         handles and waits (Nap, below), then ends this process at once
+//                         (exit code 1), so the child holds them on past its end
 //   anything else         a plain instance that answers IUnknown alone
 #include <windows.h>
 #include <objsafe.h>
@@ -12,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -19,7 +24,7 @@ namespace {
 LONG liveObjects;
 
 struct Behaviour {
-  enum Kind { Plain, Stall, Crash, Safety } kind = Plain;
+  enum Kind { Plain, Stall, Crash, Safety, Orphan } kind = Plain;
   DWORD supported[2] = {};
   DWORD enabled[2] = {};
 };
@@ -36,6 +41,7 @@ Behaviour ReadBehaviour(REFCLSID clsid) {
     return behaviour;
   if (std::strcmp(text, "stall") == 0) behaviour.kind = Behaviour::Stall;
   if (std::strcmp(text, "crash") == 0) behaviour.kind = Behaviour::Crash;
+  if (std::strcmp(text, "orphan") == 0) behaviour.kind = Behaviour::Orphan;
   unsigned long s0, e0, s1, e1;
   if (std::sscanf(text, "safety %lx %lx %lx %lx", &s0, &e0, &s1, &e1) == 4) {
     behaviour.kind = Behaviour::Safety;
@@ -45,6 +51,39 @@ Behaviour ReadBehaviour(REFCLSID clsid) {
     behaviour.enabled[1] = e1;
   }
   return behaviour;
+}
+
+// The event that ends a napping child: named for the class, so that the test that registered
+// the class can end it.
+void NapEventName(REFCLSID clsid, wchar_t (&name)[80]) {
+  wcscpy(name, L"ctrlscope-test-nap-");
+  StringFromGUID2(clsid, name + wcslen(name), 40);
+}
+
+// Starts rundll32 with this DLL's Nap, handing it this process's standard handles, then ends.
+void LeaveAnOrphan(REFCLSID clsid) {
+  wchar_t server[MAX_PATH] = {}, system[MAX_PATH] = {}, event[80] = {};
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&LeaveAnOrphan), &self);
+  GetModuleFileNameW(self, server, MAX_PATH);
+  GetSystemDirectoryW(system, MAX_PATH);
+  NapEventName(clsid, event);
+  wchar_t command[3 * MAX_PATH] = {};
+  swprintf(command, sizeof command / sizeof *command, L"\"%ls\\rundll32.exe\" \"%ls\",Nap %ls", system, server, event);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  for (HANDLE handle : {startup.hStdOutput, startup.hStdError})
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  PROCESS_INFORMATION created = {};
+  if (CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &created)) {
+    CloseHandle(created.hThread);
+    CloseHandle(created.hProcess);
+  }
+  TerminateProcess(GetCurrentProcess(), 1);
 }
 
 // The IUnknown of this server's objects, which count as live while they exist.
@@ -110,7 +149,7 @@ class Instance final : public Counted<IObjectSafety> {
 
 class Factory final : public Counted<IClassFactory> {
  public:
-  explicit Factory(const Behaviour& behaviour) : behaviour_(behaviour) {}
+  Factory(const Behaviour& behaviour, REFCLSID clsid) : behaviour_(behaviour), clsid_(clsid) {}
 
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
@@ -118,6 +157,7 @@ class Factory final : public Counted<IClassFactory> {
     if (outer) return CLASS_E_NOAGGREGATION;
     if (behaviour_.kind == Behaviour::Stall) Sleep(INFINITE);
     if (behaviour_.kind == Behaviour::Crash) *static_cast<volatile int*>(nullptr) = 1;
+    if (behaviour_.kind == Behaviour::Orphan) LeaveAnOrphan(clsid_);
     return HandOut(new (std::nothrow) Instance(behaviour_), iid, object);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
@@ -130,6 +170,7 @@ class Factory final : public Counted<IClassFactory> {
   bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_IClassFactory); }
 
   Behaviour behaviour_;
+  CLSID clsid_;
 };
 
 }  // namespace
@@ -137,7 +178,16 @@ class Factory final : public Counted<IClassFactory> {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  return HandOut(new (std::nothrow) Factory(ReadBehaviour(clsid)), iid, object);
+  return HandOut(new (std::nothrow) Factory(ReadBehaviour(clsid), clsid), iid, object);
+}
+
+// rundll32's entry: waits until the event named on the command line is set, two minutes at most;
+// at once when the test that made the event has ended.
+extern "C" void CALLBACK Nap(HWND, HINSTANCE, LPSTR event, int) {
+  if (HANDLE wake = OpenEventA(SYNCHRONIZE, FALSE, event)) {
+    WaitForSingleObject(wake, 120000);
+    CloseHandle(wake);
+  }
 }
 
 STDAPI DllCanUnloadNow() { return liveObjects == 0 ? S_OK : S_FALSE; }
