@@ -9,45 +9,15 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "common/scoped.h"
 #include "driver/program.h"
 #include "support/scratch_class.h"
+#include "support/scratch_key.h"
 
 namespace {
 
 constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 constexpr const wchar_t* kOtherArchitecture = sizeof(void*) == 8 ? L"..\\i686\\" : L"..\\x86_64\\";
 constexpr const wchar_t* kOtherViewName = sizeof(void*) == 8 ? L"32" : L"64";
-
-// A key written for one test under a root of the registry, in a view, and removed afterwards.
-class ScratchKey {
- public:
-  ScratchKey(HKEY root, std::wstring path, REGSAM view = 0) : root_(root), path_(std::move(path)), view_(view) {
-    EXPECT_EQ(RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_, nullptr, key_.Put(), nullptr),
-              ERROR_SUCCESS);
-  }
-  ~ScratchKey() {
-    key_.Reset();
-    RegDeleteKeyExW(root_, path_.c_str(), view_, 0);
-  }
-  void Set(const wchar_t* name, const std::wstring& text) {
-    RegSetValueExW(key_.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-  }
-  void Set(const wchar_t* name, DWORD value) {
-    RegSetValueExW(key_.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  }
-
- private:
-  HKEY root_;
-  std::wstring path_;
-  REGSAM view_;
-  RegKey key_;
-};
-
-std::wstring CompatibilityKey(const CLSID& clsid) {
-  return L"SOFTWARE\\Microsoft\\Internet Explorer\\ActiveX Compatibility\\" + Braced(clsid);
-}
 
 nlohmann::json List(const std::vector<std::wstring>& options, DWORD expectedExit,
                     const std::wstring& exe = BesideThisProgram(L"ctrlscope-cli.exe")) {
