@@ -47,7 +47,8 @@ Json SafetyJson(const ControlHealth& row) {
   if (!probe.answer) return {{"error", probe.failure}};
   const ObjectSafety& answer = *probe.answer;
   if (FAILED(answer.created))
-    return {{"error", FormattedText("no instance can be created (0x%08lX)", static_cast<unsigned long>(answer.created))}};
+    return {
+        {"error", FormattedText("no instance can be created (0x%08lX)", static_cast<unsigned long>(answer.created))}};
   if (!answer.implemented) return {{"implemented", false}};
   return {{"implemented", true},
           {"dispatch", InterfaceSafetyJson(answer.dispatch)},
@@ -86,7 +87,7 @@ constexpr RowField kFields[] = {
     {"problems", Words, Listing, ProblemsJson, {5}},
 };
 
-constexpr TextColumn kColumns[] = {{0, "", ""}, {9, "", ""}, {9, "-", ""}, {0, "", ""},
+constexpr TextColumn kColumns[] = {{0, "", ""},   {9, "", ""},   {9, "-", ""}, {0, "", ""},
                                    {16, "-", ""}, {0, "", "\""}, {0, "", ""}};
 
 }  // namespace

@@ -51,7 +51,7 @@ void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD
     worker = Companion(view);
     if (worker.empty()) {
       const char* needed = view == RegistryView::Bits32 ? "the 32-bit companion (x86\\ctrlscope-cli.exe) is needed"
-                                                       : "the 64-bit companion (x64\\ctrlscope-cli.exe) is needed";
+                                                        : "the 64-bit companion (x64\\ctrlscope-cli.exe) is needed";
       for (ControlHealth& row : rows) row.objectSafety = SafetyProbe{std::nullopt, needed};
       return;
     }

@@ -114,7 +114,8 @@ std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& er
   for (size_t i = 0; i < document["controls"].size(); ++i) {
     const nlohmann::json& row = document["controls"][i];
     if (!row.is_object() || !row.contains(key) || !row[key].is_string()) {
-      error = "not a saved list: \"controls\"[" + std::to_string(i) + "] is not an object with a \"" + key + "\" string";
+      error =
+          "not a saved list: \"controls\"[" + std::to_string(i) + "] is not an object with a \"" + key + "\" string";
       return std::nullopt;
     }
     if (!seen.insert(ClsidKey(row)).second) {

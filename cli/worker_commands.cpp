@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 
 #include "cli/crash_report.h"
 #include "cli/output.h"
@@ -78,7 +78,8 @@ int Probe(const std::string& text) {
   std::vector<const InterfaceEntry*> answered;
   for (const InterfaceEntry* p = probed; p->next; p = p->next) answered.push_back(p);
   std::sort(answered.begin(), answered.end(), ShownBefore);
-  for (const InterfaceEntry* p : answered) Answer(WriteProbeLine({ProbeLine::Kind::Interface, p->iid, AnsiToUtf8(p->name)}));
+  for (const InterfaceEntry* p : answered)
+    Answer(WriteProbeLine({ProbeLine::Kind::Interface, p->iid, AnsiToUtf8(p->name)}));
   Answer(WriteProbeLine({ProbeLine::Kind::Done}));
   return 0;
 }

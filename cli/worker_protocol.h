@@ -32,7 +32,7 @@ std::optional<ObjectSafety> ReadSafetyLine(std::string_view line);
 struct ProbeLine {
   enum class Kind { Created, Interface, Done, NotCreated };
   Kind kind = Kind::Done;
-  IID iid{};         // for Interface
+  IID iid{};              // for Interface
   std::string name = {};  // for Interface: UTF-8, the rest of the line
 };
 std::string WriteProbeLine(const ProbeLine& line);

@@ -84,7 +84,8 @@ void SweepRun::Finish(const std::vector<std::string>& keys,
       }
       if (event != Worker::Event::Ended && current < settled.size()) {
         // It crashed or stalled on the item it was doing; the next worker goes on after it.
-        const WorkerFailure::Kind kind = event == Worker::Event::Hung ? WorkerFailure::Kind::Hung : WorkerFailure::Kind::Crashed;
+        const WorkerFailure::Kind kind =
+            event == Worker::Event::Hung ? WorkerFailure::Kind::Hung : WorkerFailure::Kind::Crashed;
         failed(current, {kind, line.empty() ? "the worker process ended" : line});
         settle(current);
       }

@@ -28,7 +28,9 @@ constexpr const wchar_t* kOtherArchitecture = sizeof(void*) == 8 ? L"..\\i686\\"
 // Servers are copied here, so that the rows name the same paths on every machine.
 constexpr wchar_t kFolder[] = L"C:\\ctrlscope saved outputs\\";
 
-CLSID Fixed(unsigned char last) { return {0x5A7ED000, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, last}}; }
+CLSID Fixed(unsigned char last) {
+  return {0x5A7ED000, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, last}};
+}
 
 std::string ReadFile(const std::wstring& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
@@ -36,7 +38,8 @@ std::string ReadFile(const std::wstring& path) {
 }
 
 void WriteFile(const std::wstring& path, const std::string& bytes) {
-  std::ofstream(std::filesystem::path(path), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(std::filesystem::path(path), std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::wstring SaveFolder() {
@@ -69,7 +72,8 @@ class SavedOutputClasses {
     std::filesystem::create_directories(std::filesystem::path(std::wstring(kFolder) + L"other"));
     Copy(Fixture(L"variables.dll"), L"variables.dll");
     Copy(Fixture(L"variables.tlb"), L"variables.tlb");
-    Copy(BesideThisProgram((std::wstring(kOtherArchitecture) + L"fixtures\\variables.dll").c_str()), L"other\\variables.dll");
+    Copy(BesideThisProgram((std::wstring(kOtherArchitecture) + L"fixtures\\variables.dll").c_str()),
+         L"other\\variables.dll");
     Copy(BesideThisProgram(L"test_server.dll"), L"test_server.dll");
     const std::wstring crashing = CorruptedLibrary(64);
     Copy(crashing, L"crashing.tlb");
@@ -122,7 +126,7 @@ class SavedOutputClasses {
   // What an install could change: a control goes, another comes, one's server, one's kill bit
   // and what one's instance reports change.
   void Change() {
-    std::erase_if(classes_, [](const std::unique_ptr<ScratchClass>& scratch) { return IsEqualCLSID(scratch->Clsid(), Fixed(0x03)); });
+    std::erase_if(classes_, [](const auto& scratch) { return IsEqualCLSID(scratch->Clsid(), Fixed(0x03)); });
     Control(0x13, L"Saved Output Added", L"variables.tlb");
     Find(0x02).RegisterServer(std::wstring(kFolder) + L"variables.tlb");
     Find(0x08).SetValue(L"TestBehaviour", L"safety 0 0 0 1");

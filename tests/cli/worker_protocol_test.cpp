@@ -36,7 +36,8 @@ TEST(WorkerProtocol, WrittenLinesReadBackAsTheyWere) {
   answers[1].created = S_OK;
   answers[2] = {S_OK, true, {S_OK, 0x1, 0x3}, {E_NOINTERFACE, 0, 0}};
   answers[3] = {S_FALSE, true, {S_OK, 0xFFFFFFFF, 0x10}, {S_OK, 0x2, 0}};
-  const char* lines[] = {"nocreate 80040154", "safety none", "safety 00000000 00000001 00000003 80004002 00000000 00000000",
+  const char* lines[] = {"nocreate 80040154", "safety none",
+                         "safety 00000000 00000001 00000003 80004002 00000000 00000000",
                          "safety 00000000 FFFFFFFF 00000010 00000000 00000002 00000000"};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(lines[i]);
@@ -59,7 +60,8 @@ TEST(WorkerProtocol, WrittenLinesReadBackAsTheyWere) {
             "iface {00020400-0000-0000-C000-000000000046} IDispatch  two  blanks");
   EXPECT_EQ(WriteProbeLine({ProbeLine::Kind::Interface, kIid, "broken\r\nname"}),
             "iface {00020400-0000-0000-C000-000000000046} broken  name");
-  std::optional<ProbeLine> named = ReadProbeLine("iface {00020400-0000-0000-c000-000000000046} IDispatch  two  blanks");
+  std::optional<ProbeLine> named =
+      ReadProbeLine("iface {00020400-0000-0000-c000-000000000046} IDispatch  two  blanks");
   ASSERT_TRUE(named);
   EXPECT_EQ(named->kind, ProbeLine::Kind::Interface);
   EXPECT_TRUE(IsEqualIID(named->iid, kIid));
@@ -82,7 +84,8 @@ TEST(WorkerProtocol, CutOrWrongLinesReadAsNothing) {
 
   const std::vector<std::string> libraries = {"", "ok", "ok ", "ok -1", "ok 1x", "ok 0x10", "ok 99999999999", "ok 1 2",
                                               "ok  1", "error", "error 6", "error -", "error -6 -7", "error -6.5",
-                                              "okay 1", "Ok 1", "ok +1", "start {00020400-0000-0000-C000-000000000046}"};
+                                              "okay 1", "Ok 1", "ok +1",
+                                              "start {00020400-0000-0000-C000-000000000046}"};
   for (const std::string& line : libraries) EXPECT_FALSE(ReadLibraryLine(line)) << line;
 
   const std::vector<std::string> safeties = {
@@ -108,8 +111,8 @@ TEST(WorkerProtocol, CutOrWrongLinesReadAsNothing) {
   };
   for (const std::string& line : safeties) EXPECT_FALSE(ReadSafetyLine(line)) << line;
 
-  const std::vector<std::string> probes = {"",         "create",      "created now", "done.",
-                                           "nocreate 80040154",       "iface",       "iface {00020400-0000-0000-C000-000000000046}",
+  const std::vector<std::string> probes = {"", "create", "created now", "done.", "nocreate 80040154", "iface",
+                                           "iface {00020400-0000-0000-C000-000000000046}",
                                            "iface {00020400-0000-0000-C000-00000000004} IDispatch",
                                            "iface IDispatch {00020400-0000-0000-C000-000000000046}"};
   for (const std::string& line : probes) EXPECT_FALSE(ReadProbeLine(line)) << line;
