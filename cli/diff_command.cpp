@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cli/control_row.h"
 #include "cli/exit_codes.h"
 #include "cli/json_output.h"
 #include "cli/list_diff.h"
@@ -13,8 +14,8 @@ using Json = nlohmann::json;
 
 // "{CLSID} name" of a row.
 std::string Control(const Json& row) {
-  std::string text = row["clsid"].get<std::string>();
-  auto name = row.find("name");
+  std::string text = row[FieldOfKind(FieldKind::Key)->name].get<std::string>();
+  auto name = row.find(FieldOfKind(FieldKind::Name)->name);
   if (name != row.end() && !name->is_null())
     text += " " + (name->is_string() ? name->get<std::string>() : name->dump());
   return text;

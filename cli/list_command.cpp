@@ -1,44 +1,30 @@
 #include "cli/list_command.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
-#include "cli/control_rows.h"
+#include "cli/control_row.h"
 #include "cli/exit_codes.h"
+#include "cli/health_sweeps.h"
 #include "cli/json_output.h"
 #include "cli/worker.h"
 #include "common/error_codes.h"
 
 namespace {
 
-constexpr const char* kFields[] = {"clsid",          "name",          "server",         "serverExpanded",
-                                   "threadingModel", "progId",        "progIdMatches",  "serverExists",
-                                   "serverMachine",  "bitnessMatches", "killBit",       "safeForScripting",
-                                   "safeForInitializing", "status",  "code",           "message",
-                                   "types",          "objectSafety",  "problems"};
+using Json = nlohmann::json;
 
-nlohmann::json Optional(const auto& value) { return value ? nlohmann::json(*value) : nlohmann::json(nullptr); }
+// A list of words joined by the separator.
+std::string Joined(const Json& words, const char* separator) {
+  std::string joined;
+  for (const Json& word : words) joined += (joined.empty() ? "" : separator) + word.get<std::string>();
+  return joined;
+}
 
-nlohmann::json RowJson(const ControlRow& row) {
-  return {{"clsid", row.clsidText},
-          {"name", row.name},
-          {"server", row.server},
-          {"serverExpanded", row.serverExpanded},
-          {"threadingModel", row.threadingModel},
-          {"progId", Optional(row.progId)},
-          {"progIdMatches", Optional(row.progIdMatches)},
-          {"serverExists", row.serverExists},
-          {"serverMachine", Optional(row.serverMachine)},
-          {"bitnessMatches", Optional(row.bitnessMatches)},
-          {"killBit", row.killBit},
-          {"safeForScripting", row.safeForScripting},
-          {"safeForInitializing", row.safeForInitializing},
-          {"status", row.status},
-          {"code", Optional(row.code)},
-          {"message", Optional(row.message)},
-          {"types", Optional(row.types)},
-          {"objectSafety", row.objectSafety},
-          {"problems", row.problems}};
+Json RowJson(const ControlHealth& row) {
+  Json values = Json::object();
+  for (const RowField& field : RowFields()) values[field.name] = field.value(row);
+  return values;
 }
 
 // RFC 4180: a field that holds a comma, a quote or a line break is quoted, its quotes doubled.
@@ -52,55 +38,71 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-// Strings as they are, null as nothing, the rest (numbers, true and false, the object of
-// objectSafety) as JSON text; problems joined by "; ".
-std::string CsvValue(const nlohmann::json& value) {
+// Texts as they are, null as nothing, words joined by "; ", the rest (numbers, true and false,
+// records) as JSON text.
+std::string CsvCell(const RowField& field, const Json& value) {
   if (value.is_null()) return "";
   if (value.is_string()) return CsvField(value.get<std::string>());
-  if (value.is_array()) {
-    std::string joined;
-    for (const nlohmann::json& item : value) joined += (joined.empty() ? "" : "; ") + item.get<std::string>();
-    return CsvField(joined);
-  }
+  if (field.kind == FieldKind::Words) return CsvField(Joined(value, "; "));
   return CsvField(value.dump());
 }
 
-void WriteCsv(const std::vector<ControlRow>& rows, Output& out) {
+void WriteCsv(const std::vector<ControlHealth>& rows, Output& out) {
   std::string header;
-  for (const char* field : kFields) header += (header.empty() ? "" : ",") + std::string(field);
+  for (const RowField& field : RowFields()) header += (header.empty() ? "" : ",") + std::string(field.name);
   out.Utf8(header + "\r\n");
-  for (const ControlRow& row : rows) {
-    nlohmann::json values = RowJson(row);
+  for (const ControlHealth& row : rows) {
     std::string line;
-    for (const char* field : kFields) line += (line.empty() ? "" : ",") + CsvValue(values[field]);
+    for (const RowField& field : RowFields()) line += (line.empty() ? "" : ",") + CsvCell(field, field.value(row));
     out.Utf8(line + "\r\n");
   }
 }
 
-void WriteRowsJson(const std::vector<ControlRow>& rows, RegistryView view, Output& out) {
-  nlohmann::json controls = nlohmann::json::array();
-  for (const ControlRow& row : rows) controls.push_back(RowJson(row));
-  nlohmann::json document = {{"schema", 1},
-                             {"architecture", sizeof(void*) == 8 ? "x64" : "x86"},
-                             {"view", static_cast<int>(view)},
-                             {"controls", std::move(controls)}};
+void WriteRowsJson(const std::vector<ControlHealth>& rows, RegistryView view, Output& out) {
+  Json controls = Json::array();
+  for (const ControlHealth& row : rows) controls.push_back(RowJson(row));
+  Json document = {{"schema", 1},
+                   {"architecture", sizeof(void*) == 8 ? "x64" : "x86"},
+                   {"view", static_cast<int>(view)},
+                   {"controls", std::move(controls)}};
   WriteJson(document, out);
 }
 
-// {CLSID}  status  found  marks  problems  "server"  name, where found is what the check found
-// and marks are S (safe for scripting), I (safe for initializing), K (kill bit), or "-".
-void WriteText(const std::vector<ControlRow>& rows, Output& out) {
-  for (const ControlRow& row : rows) {
-    std::string found = row.types ? std::to_string(*row.types) + " types" : row.code ? std::to_string(*row.code) : "-";
-    std::string marks = std::string(row.safeForScripting ? "S" : "-") + (row.safeForInitializing ? "I" : "-") +
-                        (row.killBit ? "K" : "-");
-    std::string problems;
-    for (const std::string& problem : row.problems) problems += (problems.empty() ? "" : ",") + problem;
-    if (problems.empty()) problems = "-";
-    char columns[160];
-    std::snprintf(columns, sizeof columns, "  %-9s  %-9s  %s  %-16s  ", row.status.c_str(), found.c_str(), marks.c_str(),
-                  problems.c_str());
-    out.Utf8(row.clsidText + columns + "\"" + row.serverExpanded + "\"  " + row.name + "\r\n");
+// What a field shows in its text column: a flag its letter or "-", a number with what follows
+// it, words joined by commas; nothing when it is null.
+std::string TextOf(const RowField& field, const Json& value) {
+  if (field.kind == FieldKind::Flag) return value == true ? field.text.form : "-";
+  if (value.is_null()) return "";
+  if (field.kind == FieldKind::Number) return value.dump() + field.text.form;
+  if (field.kind == FieldKind::Words) return Joined(value, ",");
+  return value.get<std::string>();
+}
+
+// The fields that the text line shows, by column and order there.
+std::vector<const RowField*> TextFields() {
+  std::vector<const RowField*> shown;
+  for (const RowField& field : RowFields())
+    if (field.text.column > 0) shown.push_back(&field);
+  std::sort(shown.begin(), shown.end(), [](const RowField* a, const RowField* b) {
+    return a->text.column != b->text.column ? a->text.column < b->text.column : a->text.order < b->text.order;
+  });
+  return shown;
+}
+
+// One line per row, its columns two blanks apart.
+void WriteText(const std::vector<ControlHealth>& rows, Output& out) {
+  const std::vector<const RowField*> shown = TextFields();
+  const std::span<const TextColumn> columns = TextColumns();
+  for (const ControlHealth& row : rows) {
+    std::vector<std::string> texts(columns.size());
+    for (const RowField* field : shown) texts[field->text.column - 1] += TextOf(*field, field->value(row));
+    std::string line;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      std::string text = texts[i].empty() ? columns[i].empty : texts[i];
+      if (text.size() < columns[i].width) text.append(columns[i].width - text.size(), ' ');
+      line += (i > 0 ? "  " : "") + std::string(columns[i].quote) + text + columns[i].quote;
+    }
+    out.Utf8(line + "\r\n");
   }
 }
 
@@ -120,17 +122,17 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   // The check's worker loads the libraries while this process reads the registry.
   std::optional<ControlCheck> check;
   if (options.check) check.emplace(view);
-  std::vector<ControlRow> rows;
-  if (int rc = ReadControlRows(view, rows); rc < 0)
+  std::vector<ControlHealth> rows;
+  if (int rc = ReadControlHealth(view, rows); rc < 0)
     return Fail(err, std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc));
   if (check) check->Finish(rows);
   if (options.probe) ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds));
   FindProblems(rows);
 
   size_t ok = 0, failed = 0, broken = 0, scriptable = 0;
-  for (const ControlRow& row : rows) {
-    if (row.status == "ok") ++ok;
-    else if (row.status != "unchecked") ++failed;
+  for (const ControlHealth& row : rows) {
+    if (row.library.status == LibraryStatus::Ok) ++ok;
+    else if (row.library.status != LibraryStatus::Unchecked) ++failed;
     if (!row.problems.empty()) ++broken;
     if (ScriptableWithoutKillBit(row)) ++scriptable;
   }

@@ -1,36 +1,41 @@
 #include "cli/list_diff.h"
 
-#include <algorithm>
 #include <map>
-#include <string_view>
+
+#include "cli/control_row.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kCheckFields[] = {"status", "code", "message", "types"};
-constexpr std::string_view kProbeFields[] = {"objectSafety"};
-
-bool Among(const auto& fields, std::string_view field) {
-  return std::find(std::begin(fields), std::end(fields), field) != std::end(fields);
-}
-
+// Whether a saved row was checked: its status says so.
 bool Checked(const Json& row) {
-  auto status = row.find("status");
-  return status != row.end() && *status != "unchecked";
+  auto status = row.find(FieldOfKind(FieldKind::Status)->name);
+  return status != row.end() && *status != LibraryStatusText(LibraryStatus::Unchecked);
 }
 
+// Whether a saved row was probed: every field that a probe fills is there and not null.
 bool Probed(const Json& row) {
-  auto safety = row.find("objectSafety");
-  return safety != row.end() && !safety->is_null();
+  for (const RowField& field : RowFields()) {
+    if (field.filledBy != FilledBy::Probe) continue;
+    auto value = row.find(field.name);
+    if (value == row.end() || value->is_null()) return false;
+  }
+  return true;
 }
 
-// The problems that both lists could have found: a check finds "library", a probe "instance".
-Json ComparableProblems(const Json& problems, bool bothChecked, bool bothProbed) {
-  if (!problems.is_array()) return problems;
+// Whether what fills a field (or finds a problem) filled it in both rows.
+bool BothFilled(FilledBy filledBy, bool bothChecked, bool bothProbed) {
+  return filledBy == FilledBy::Check ? bothChecked : filledBy == FilledBy::Probe ? bothProbed : true;
+}
+
+// The words that both lists could have found: a check finds some problems, a probe others.
+Json ComparableWords(const Json& words, bool bothChecked, bool bothProbed) {
+  if (!words.is_array()) return words;
   Json kept = Json::array();
-  for (const Json& problem : problems)
-    if ((bothChecked || problem != "library") && (bothProbed || problem != "instance")) kept.push_back(problem);
+  for (const Json& word : words)
+    if (!word.is_string() || BothFilled(ProblemFoundBy(word.get<std::string>()), bothChecked, bothProbed))
+      kept.push_back(word);
   return kept;
 }
 
@@ -38,17 +43,17 @@ Json ChangedFields(const Json& before, const Json& after) {
   const bool bothChecked = Checked(before) && Checked(after);
   const bool bothProbed = Probed(before) && Probed(after);
   Json fields = Json::object();
-  for (const auto& [field, old] : before.items()) {
-    auto now = after.find(field);
-    if (field == "clsid" || now == after.end()) continue;
-    if (Among(kCheckFields, field) && !bothChecked) continue;
-    if (Among(kProbeFields, field) && !bothProbed) continue;
-    if (field == "problems") {
-      Json was = ComparableProblems(old, bothChecked, bothProbed), is = ComparableProblems(*now, bothChecked, bothProbed);
-      if (was != is) fields[field] = {{"before", was}, {"after", is}};
-      continue;
+  for (const auto& [name, old] : before.items()) {
+    auto now = after.find(name);
+    const RowField* field = FieldNamed(name);
+    if (now == after.end() || (field && field->kind == FieldKind::Key)) continue;
+    if (field && !BothFilled(field->filledBy, bothChecked, bothProbed)) continue;
+    Json was = old, is = *now;
+    if (field && field->kind == FieldKind::Words) {
+      was = ComparableWords(old, bothChecked, bothProbed);
+      is = ComparableWords(*now, bothChecked, bothProbed);
     }
-    if (old != *now) fields[field] = {{"before", old}, {"after", *now}};
+    if (was != is) fields[name] = {{"before", was}, {"after", is}};
   }
   return fields;
 }
@@ -78,10 +83,12 @@ Json DiffLists(const SavedList& before, const SavedList& after) {
     }
     Json fields = ChangedFields(*match->second, row);
     if (fields.empty()) continue;
-    auto name = row.find("name");
-    changed.push_back({{"clsid", row["clsid"]},
+    const char* key = FieldOfKind(FieldKind::Key)->name;
+    const char* nameField = FieldOfKind(FieldKind::Name)->name;
+    auto name = row.find(nameField);
+    changed.push_back({{key, row[key]},
                        {"view", after.view},
-                       {"name", name != row.end() ? *name : match->second->value("name", Json())},
+                       {nameField, name != row.end() ? *name : match->second->value(nameField, Json())},
                        {"fields", std::move(fields)}});
   }
   for (const Json& row : before.controls)

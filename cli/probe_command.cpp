@@ -6,6 +6,7 @@
 #include "cli/json_output.h"
 #include "cli/target.h"
 #include "cli/worker.h"
+#include "cli/worker_protocol.h"
 #include "common/guid_text.h"
 
 namespace {
@@ -33,11 +34,15 @@ int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
   std::string line;
   for (;;) {
     switch (worker.Next(line)) {
-      case Worker::Event::Line:
-        if (line == "nocreate") return Fail(err, name + ": no instance of the class can be created");
-        if (line.rfind("iface ", 0) == 0 && line.size() > 45) interfaces.push_back({line.substr(45), line.substr(6, 38)});
-        if (line != "done") continue;
+      case Worker::Event::Line: {
+        std::optional<ProbeLine> read = ReadProbeLine(line);
+        if (!read) return Fail(err, name + ": " + UnreadableAnswer(line));
+        if (read->kind == ProbeLine::Kind::NotCreated)
+          return Fail(err, name + ": no instance of the class can be created");
+        if (read->kind == ProbeLine::Kind::Interface) interfaces.push_back({read->name, GuidText(read->iid)});
+        if (read->kind != ProbeLine::Kind::Done) continue;
         break;
+      }
       case Worker::Event::Hung:
         return Fail(err, name + ": the instance did not answer within the timeout (" + line + ")");
       case Worker::Event::Crashed:

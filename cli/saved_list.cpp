@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "cli/control_row.h"
 #include "cli/output.h"
 #include "common/guid_text.h"
 #include "common/scoped.h"
@@ -96,7 +97,7 @@ int ViewOf(const nlohmann::json& document) {
 }  // namespace
 
 std::string ClsidKey(const nlohmann::json& row) {
-  std::string key = row["clsid"].get<std::string>();
+  std::string key = row[FieldOfKind(FieldKind::Key)->name].get<std::string>();
   for (char& c : key)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return key;
@@ -140,10 +141,12 @@ std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& er
     return std::nullopt;
   }
   std::set<std::string> seen;
+  const std::string key = FieldOfKind(FieldKind::Key)->name;
   for (size_t i = 0; i < document["controls"].size(); ++i) {
     const nlohmann::json& row = document["controls"][i];
-    if (!row.is_object() || !row.contains("clsid") || !row["clsid"].is_string()) {
-      error = "not a saved list: \"controls\"[" + std::to_string(i) + "] is not an object with a \"clsid\" string";
+    if (!row.is_object() || !row.contains(key) || !row[key].is_string()) {
+      error =
+          "not a saved list: \"controls\"[" + std::to_string(i) + "] is not an object with a \"" + key + "\" string";
       return std::nullopt;
     }
     const std::string& clsid = row["clsid"].get_ref<const std::string&>();
@@ -153,7 +156,7 @@ std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& er
       return std::nullopt;
     }
     if (!seen.insert(ClsidKey(row)).second) {
-      error = "not a saved list: " + row["clsid"].get<std::string>() + " is listed twice";
+      error = "not a saved list: " + row[key].get<std::string>() + " is listed twice";
       return std::nullopt;
     }
   }

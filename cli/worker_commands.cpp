@@ -2,23 +2,19 @@
 
 #include <windows.h>
 
-#include <objsafe.h>
-#include <ocidl.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 
 #include "cli/crash_report.h"
 #include "cli/output.h"
-#include "cli/target.h"
-#include "common/com_ptr.h"
+#include "cli/worker_protocol.h"
+#include "common/error_codes.h"
 #include "common/guid_text.h"
 #include "discovery/class_registration.h"
 #include "discovery/interface_probe.h"
-#include "typelib/loader.h"
-#include "typelib/model_lifetime.h"
+#include "discovery/object_safety.h"
+#include "typelib/control_library.h"
 
 namespace {
 
@@ -46,29 +42,20 @@ std::vector<std::string> Items(RegistryView view, const std::string* listFile) {
   return items;
 }
 
-// A class of this process's view loads as the dialog loads a control; one of the other view
-// from the file that view names, by the same rules.
-ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo& info) {
-  if (view == OwnView()) return LoadLibraryInfo(&clsid, info);
-  ClassRegistration registration = ReadClassServer(clsid, view);
-  if (!registration.hasServerKey) return ERR_NO_SERVER_FILE;
-  return LoadLibraryFile(registration.loaderPath.c_str(), info);
-}
-
 int Check(RegistryView view, const std::string* listFile) {
   for (const std::string& item : Items(view, listFile)) {
-    Answer("start " + item);
+    Answer(StartLine(item));
     CLSID clsid{};
     if (!ParseBracedClsid(Utf8ToWide(item), &clsid)) {
-      Answer("error " + std::to_string(ERR_NO_SERVER_FILE));
+      Answer(LibraryLine(LibraryFailed(ERR_NO_SERVER_FILE)));
       continue;
     }
-    LibraryInfo info{};
-    ErrorCode rc =
-        ReadGuarded(("reading the library of " + item).c_str(), [&] { return LoadControlLibrary(clsid, view, info); });
-    Answer(rc < 0 ? "error " + std::to_string(rc) : "ok " + std::to_string(info.typeCount));
-    DropModel(info);
-    ReleaseDroppedModels(nullptr);
+    LibraryCheck check{};
+    ReadGuarded(("reading the library of " + item).c_str(), [&] {
+      check = CheckControlLibrary(clsid, view);
+      return ERR_NONE;
+    });
+    Answer(LibraryLine(check));
   }
   return 0;
 }
@@ -88,53 +75,30 @@ int Probe(const std::string& text) {
   const InterfaceEntry* registered = BuildInterfaceList();
   InterfaceEntry* probed = ProbeClass(clsid, registered);
   if (!probed) {
-    Answer("nocreate");
+    Answer(WriteProbeLine({ProbeLine::Kind::NotCreated}));
     return 0;
   }
-  Answer("created");
+  Answer(WriteProbeLine({ProbeLine::Kind::Created}));
   std::vector<const InterfaceEntry*> answered;
   for (const InterfaceEntry* p = probed; p->next; p = p->next) answered.push_back(p);
   std::sort(answered.begin(), answered.end(), ShownBefore);
-  for (const InterfaceEntry* p : answered) Answer(std::string("iface ") + GuidText(p->iid) + " " + AnsiToUtf8(p->name));
-  Answer("done");
+  for (const InterfaceEntry* p : answered)
+    Answer(WriteProbeLine({ProbeLine::Kind::Interface, p->iid, AnsiToUtf8(p->name)}));
+  Answer(WriteProbeLine({ProbeLine::Kind::Done}));
   return 0;
 }
 
-std::string Hex(unsigned long value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08lX", value);
-  return text;
-}
-
-// For each CLSID of the list: an instance, and what its IObjectSafety says for IDispatch and
-// IPersistPropertyBag.
+// For each CLSID of the list: an instance, and what its IObjectSafety says.
 int Safety(const std::string& listFile) {
-  for (const std::string& line : Items(OwnView(), &listFile)) {
-    Answer("start " + line);
+  for (const std::string& item : Items(OwnView(), &listFile)) {
+    Answer(StartLine(item));
     CLSID clsid{};
-    if (!ParseBracedClsid(Utf8ToWide(line), &clsid)) {
-      Answer("nocreate " + Hex(E_INVALIDARG));
+    if (!ParseBracedClsid(Utf8ToWide(item), &clsid)) {
+      Answer(SafetyLine({E_INVALIDARG}));
       continue;
     }
-    NoteActivity(("creating an instance of " + line).c_str());
-    ComPtr<IUnknown> instance;
-    HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, instance.PutVoid());
-    if (FAILED(created) || !instance) {
-      Answer("nocreate " + Hex(FAILED(created) ? created : E_POINTER));
-      continue;
-    }
-    ComPtr<IObjectSafety> safety;
-    if (instance->QueryInterface(IID_IObjectSafety, safety.PutVoid()) != S_OK || !safety) {
-      Answer("safety none");
-      continue;
-    }
-    std::string answer = "safety";
-    for (const IID* iid : {&IID_IDispatch, &IID_IPersistPropertyBag}) {
-      DWORD supported = 0, enabled = 0;
-      HRESULT hr = safety->GetInterfaceSafetyOptions(*iid, &supported, &enabled);
-      answer += " " + Hex(hr) + " " + Hex(supported) + " " + Hex(enabled);
-    }
-    Answer(answer);
+    NoteActivity(("creating an instance of " + item).c_str());
+    Answer(SafetyLine(AskObjectSafety(clsid)));
   }
   return 0;
 }

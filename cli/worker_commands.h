@@ -4,17 +4,14 @@
 #include <vector>
 
 // What a worker does ("ctrlscope-cli worker COMMAND ..."), each answer one line on standard
-// output, written at once:
+// output (cli/worker_protocol.h), written at once:
 //   check VIEW [LISTFILE]
 //                    for each braced CLSID of the file (one a line), or without one for each
-//                    control of the registry view (32 or 64): "start {CLSID}", then "ok TYPES" or
-//                    "error CODE" once its library is loaded as the dialog loads it (for the other
-//                    view, from the server file that view names).
-//   safety LISTFILE  for each braced CLSID of the file, "start {CLSID}", then "nocreate HRESULT",
-//                    "safety none" (no IObjectSafety), or "safety" and for IDispatch and then
-//                    IPersistPropertyBag the HRESULT, supported and enabled options of
-//                    GetInterfaceSafetyOptions (hexadecimal).
-//   probe CLSID      "created", then one "iface {IID} NAME" line per interface that an instance
-//                    answers to, in the order the dialog's tree shows them, then "done"; or
-//                    "nocreate" when no instance can be made.
+//                    control of the registry view (32 or 64): a start line, then a check's answer
+//                    once its library is loaded as the dialog loads it (for the other view, from
+//                    the server file that view names).
+//   safety LISTFILE  for each braced CLSID of the file, a start line, then what an instance's
+//                    IObjectSafety says.
+//   probe CLSID      an interface probe's lines: one per interface that an instance answers to,
+//                    in the order the dialog's tree shows them.
 int RunWorker(const std::vector<std::string>& arguments);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "cli/worker_protocol.h"
+
 namespace {
 
 std::wstring TempListPath() {
@@ -31,8 +33,8 @@ bool SweepRun::StartWorker(bool withList) {
 }
 
 void SweepRun::Finish(const std::vector<std::string>& keys,
-                      const std::function<void(size_t, const std::string&)>& answered,
-                      const std::function<void(size_t, Worker::Event, const std::string&)>& failed) {
+                      const std::function<bool(size_t, const std::string&)>& answered,
+                      const std::function<void(size_t, const WorkerFailure&)>& failed) {
   std::unordered_map<std::string, size_t> index;
   for (size_t i = 0; i < keys.size(); ++i) index.emplace(keys[i], i);
   std::vector<bool> settled(keys.size(), false);
@@ -58,7 +60,7 @@ void SweepRun::Finish(const std::vector<std::string>& keys,
     first = false;
     if (!started_) {
       for (size_t i = 0; i < settled.size(); ++i)
-        if (!settled[i]) failed(i, Worker::Event::Crashed, "the worker process could not be started");
+        if (!settled[i]) failed(i, {WorkerFailure::Kind::Crashed, "the worker process could not be started"});
       break;
     }
     const size_t before = left;
@@ -67,20 +69,24 @@ void SweepRun::Finish(const std::vector<std::string>& keys,
     for (;;) {
       Worker::Event event = worker_.Next(line);
       if (event == Worker::Event::Line) {
-        if (line.rfind("start ", 0) == 0) {
-          auto found = index.find(line.substr(6));
+        if (std::optional<std::string> key = ReadStartLine(line)) {
+          auto found = index.find(*key);
           current = found != index.end() && !settled[found->second] ? found->second : settled.size();
-        } else if (current < settled.size()) {
-          answered(current, line);
-          settle(current);
-          current = settled.size();
+          continue;
         }
-        continue;
+        if (current == settled.size()) continue;  // an answer for an item that isn't this run's
+        const size_t item = std::exchange(current, settled.size());
+        settle(item);
+        if (answered(item, line)) continue;
+        // A worker that writes wrong can't be trusted with the rest: the next one goes on.
+        failed(item, {WorkerFailure::Kind::Unreadable, UnreadableAnswer(line)});
+        break;
       }
       if (current < settled.size()) {
         // It crashed, stalled or ended on the item it was doing; the next worker goes on after it.
-        failed(current, event == Worker::Event::Ended ? Worker::Event::Crashed : event,
-               line.empty() ? "the worker process ended" : line);
+        const WorkerFailure::Kind kind =
+            event == Worker::Event::Hung ? WorkerFailure::Kind::Hung : WorkerFailure::Kind::Crashed;
+        failed(current, {kind, line.empty() ? "the worker process ended" : line});
         settle(current);
       }
       break;
@@ -88,7 +94,7 @@ void SweepRun::Finish(const std::vector<std::string>& keys,
     // A worker that settles nothing leaves its items to the next one, a few times at most.
     if (left == before && left > 0 && ++fruitless == 3) {
       for (size_t i = 0; i < settled.size(); ++i)
-        if (!settled[i]) failed(i, Worker::Event::Crashed, "the worker process ended before it answered");
+        if (!settled[i]) failed(i, {WorkerFailure::Kind::Crashed, "the worker process ended before it answered"});
       break;
     }
     if (left < before) fruitless = 0;

@@ -8,14 +8,21 @@
 
 #include "cli/worker.h"
 
+// How a worker failed an item: it crashed or stalled on it (said is what it said or, when it
+// said nothing, that it ended), or its answer doesn't read (said is UnreadableAnswer's text).
+struct WorkerFailure {
+  enum class Kind { Crashed, Hung, Unreadable };
+  Kind kind;
+  std::string said;
+};
+
 // Hands items to workers running `worker COMMAND... [LISTFILE]`: exe is this program (when
 // empty), or the other architecture's companion. Each item is named by its key (a braced CLSID);
-// a list file holds the keys of the items left, one a line. A worker writes "start KEY" before it
-// begins an item and one answer line when it is done with it, which goes to answered(i, line).
-// An item that crashed, stalled or ended its worker goes to failed(i, event, what it said or, when it
-// said nothing, that it ended), and a new
-// worker goes on with the items left, so that every item ends in one of the two. A worker that
-// can't be started fails every item left.
+// a list file holds the keys of the items left, one a line. A worker writes a start line before
+// it begins an item and one answer line when it is done with it, which goes to answered(i, line),
+// false when the line doesn't read. An item whose worker failed goes to failed, and a new worker
+// goes on with the items left, so that every item ends in one of the two. A worker that can't be
+// started fails every item left.
 class SweepRun {
  public:
   // With walksItself the first worker is given no list: it finds the items itself, and is
@@ -25,8 +32,8 @@ class SweepRun {
   SweepRun(const SweepRun&) = delete;
   SweepRun& operator=(const SweepRun&) = delete;
 
-  void Finish(const std::vector<std::string>& keys, const std::function<void(size_t, const std::string&)>& answered,
-              const std::function<void(size_t, Worker::Event, const std::string&)>& failed);
+  void Finish(const std::vector<std::string>& keys, const std::function<bool(size_t, const std::string&)>& answered,
+              const std::function<void(size_t, const WorkerFailure&)>& failed);
 
  private:
   bool StartWorker(bool withList);

@@ -5,49 +5,20 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "common/scoped.h"
 #include "driver/program.h"
 #include "support/scratch_class.h"
+#include "support/scratch_key.h"
 
 namespace {
 
 constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 constexpr const wchar_t* kOtherArchitecture = sizeof(void*) == 8 ? L"..\\i686\\" : L"..\\x86_64\\";
 constexpr const wchar_t* kOtherViewName = sizeof(void*) == 8 ? L"32" : L"64";
-
-// A key written for one test under a root of the registry, in a view, and removed afterwards.
-class ScratchKey {
- public:
-  ScratchKey(HKEY root, std::wstring path, REGSAM view = 0) : root_(root), path_(std::move(path)), view_(view) {
-    EXPECT_EQ(RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_, nullptr, key_.Put(), nullptr),
-              ERROR_SUCCESS);
-  }
-  ~ScratchKey() {
-    key_.Reset();
-    RegDeleteKeyExW(root_, path_.c_str(), view_, 0);
-  }
-  void Set(const wchar_t* name, const std::wstring& text) {
-    RegSetValueExW(key_.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-  }
-  void Set(const wchar_t* name, DWORD value) {
-    RegSetValueExW(key_.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  }
-
- private:
-  HKEY root_;
-  std::wstring path_;
-  REGSAM view_;
-  RegKey key_;
-};
-
-std::wstring CompatibilityKey(const CLSID& clsid) {
-  return L"SOFTWARE\\Microsoft\\Internet Explorer\\ActiveX Compatibility\\" + Braced(clsid);
-}
 
 nlohmann::json List(const std::vector<std::wstring>& options, DWORD expectedExit,
                     const std::wstring& exe = BesideThisProgram(L"ctrlscope-cli.exe")) {
@@ -227,4 +198,70 @@ TEST(Audit, ProbingTheOtherViewNeedsTheOtherArchitecturesCompanion) {
   for (const nlohmann::json& row : document["controls"]) EXPECT_EQ(row["objectSafety"]["error"], needed) << row.dump();
   DeleteFileW(lone.c_str());
   RemoveDirectoryW(folder.c_str());
+}
+
+// A worker whose answer is written wrong or cut short fails the row it was on, with its line,
+// and the next worker goes on with the rest; no row is misread. The other architecture's
+// companion is a stand-in that answers as each class's key says.
+TEST(Audit, AWorkerThatAnswersWrongFailsItsRowAlone) {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring root = std::wstring(temp) + L"lying-worker-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring own = root + (sizeof(void*) == 8 ? L"\\x64" : L"\\x86");
+  const std::wstring other = root + (sizeof(void*) == 8 ? L"\\x86" : L"\\x64");
+  ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(own.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
+  const std::wstring program = own + L"\\ctrlscope-cli.exe", companion = other + L"\\ctrlscope-cli.exe";
+  ASSERT_TRUE(CopyFileW(BesideThisProgram(L"ctrlscope-cli.exe").c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(BesideThisProgram((std::wstring(kOtherArchitecture) + L"lying_worker.exe").c_str()).c_str(),
+                        companion.c_str(), FALSE));
+
+  const struct {
+    const wchar_t* answer;
+    nlohmann::json objectSafety;
+  } cases[] = {
+      {L"ok 5", {{"error", "the worker's answer can't be read: ok 5"}}},
+      {L"safety 00000000 00000001", {{"error", "the worker's answer can't be read: safety 00000000 00000001"}}},
+      {L"safety 00000000 00000001 00000003 80004002 00000000 0000000G",
+       {{"error", "the worker's answer can't be read: safety 00000000 00000001 00000003 80004002 00000000 0000000G"}}},
+      {L"", {{"error", "the worker's answer can't be read: "}}},
+      {L"safety none", {{"implemented", false}}},
+      {L"nocreate 80040154", {{"error", "no instance can be created (0x80040154)"}}},
+      {L"safety 00000000 00000001 00000000 80004002 00000000 00000000",
+       nlohmann::json::parse(R"({"implemented": true, "dispatch": {"supported": ["INTERFACESAFE_FOR_UNTRUSTED_CALLER"],
+         "enabled": []}, "persistPropertyBag": {"error": "0x80004002"}})")},
+  };
+  std::vector<std::unique_ptr<ScratchClass>> classes;
+  for (const auto& c : cases) {
+    classes.push_back(std::make_unique<ScratchClass>(kOtherView));
+    classes.back()->RegisterServer(L"C:\\nowhere\\lying.dll");
+    classes.back()->RegisterAsControl(L"Scratch Lying Worker");
+    classes.back()->SetValue(L"WorkerAnswer", c.answer);
+  }
+  // Cut short at the end of the output: the line is lost with the worker, and its row says so.
+  ScratchClass cut(kOtherView);
+  cut.RegisterServer(L"C:\\nowhere\\lying.dll");
+  cut.RegisterAsControl(L"~Scratch Lying Worker Cut Short");  // listed last
+  cut.SetValue(L"WorkerAnswer", L"cut:safety non");
+
+  const nlohmann::json document = List({L"--view", kOtherViewName, L"--probe"}, 0, program);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const nlohmann::json row = RowOf(document, classes[i]->Clsid());
+    SCOPED_TRACE(WideToUtf8(cases[i].answer));
+    EXPECT_EQ(row["objectSafety"], cases[i].objectSafety);
+    EXPECT_EQ(row["problems"].back() == "instance", cases[i].objectSafety.contains("error")) << row["problems"];
+  }
+  EXPECT_EQ(RowOf(document, cut.Clsid())["objectSafety"],
+            nlohmann::json({{"error", "crashed: the worker process ended before it answered"}}));
+  // Every other row is the stand-in's plain answer.
+  size_t plain = 0;
+  for (const nlohmann::json& row : document["controls"])
+    if (row["name"] != "Scratch Lying Worker" && row["name"] != "~Scratch Lying Worker Cut Short")
+      plain += row["objectSafety"] == nlohmann::json({{"implemented", false}});
+  EXPECT_EQ(plain, document["controls"].size() - std::size(cases) - 1);
+
+  DeleteFileW(program.c_str());
+  DeleteFileW(companion.c_str());
+  for (const std::wstring& folder : {own, other, root}) RemoveDirectoryW(folder.c_str());
 }

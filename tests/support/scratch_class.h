@@ -13,6 +13,8 @@ class ScratchClass {
   // In the registry view of this process, or in the one that view names (KEY_WOW64_32KEY or
   // KEY_WOW64_64KEY).
   explicit ScratchClass(REGSAM view = 0);
+  // Under a CLSID of the test's own choosing, for output that must read the same in every run.
+  explicit ScratchClass(const CLSID& clsid, REGSAM view = 0);
   ~ScratchClass();
   ScratchClass(const ScratchClass&) = delete;
   ScratchClass& operator=(const ScratchClass&) = delete;

@@ -1,0 +1,107 @@
+#include "cli/control_row.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/text.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+Json Optional(const auto& value) { return value ? Json(*value) : Json(nullptr); }
+
+struct OptionName {
+  DWORD bit;
+  const char* name;
+};
+
+constexpr OptionName kOptions[] = {
+    {0x1, "INTERFACESAFE_FOR_UNTRUSTED_CALLER"},
+    {0x2, "INTERFACESAFE_FOR_UNTRUSTED_DATA"},
+    {0x4, "INTERFACE_USES_DISPEX"},
+    {0x8, "INTERFACE_USES_SECURITY_MANAGER"},
+};
+
+// The options' names; the bits that have none as one hexadecimal number.
+Json OptionNames(DWORD options) {
+  Json names = Json::array();
+  DWORD rest = options;
+  for (const OptionName& option : kOptions) {
+    if (options & option.bit) names.push_back(option.name);
+    rest &= ~option.bit;
+  }
+  if (rest) names.push_back(FormattedText("0x%lX", static_cast<unsigned long>(rest)));
+  return names;
+}
+
+Json InterfaceSafetyJson(const InterfaceSafety& safety) {
+  if (FAILED(safety.result)) return {{"error", FormattedText("0x%08lX", static_cast<unsigned long>(safety.result))}};
+  return {{"supported", OptionNames(safety.supported)}, {"enabled", OptionNames(safety.enabled)}};
+}
+
+Json SafetyJson(const ControlHealth& row) {
+  if (!row.objectSafety) return nullptr;
+  const SafetyProbe& probe = *row.objectSafety;
+  if (!probe.answer) return {{"error", probe.failure}};
+  const ObjectSafety& answer = *probe.answer;
+  if (FAILED(answer.created))
+    return {
+        {"error", FormattedText("no instance can be created (0x%08lX)", static_cast<unsigned long>(answer.created))}};
+  if (!answer.implemented) return {{"implemented", false}};
+  return {{"implemented", true},
+          {"dispatch", InterfaceSafetyJson(answer.dispatch)},
+          {"persistPropertyBag", InterfaceSafetyJson(answer.persistPropertyBag)}};
+}
+
+Json ProblemsJson(const ControlHealth& row) {
+  Json problems = Json::array();
+  for (Problem problem : row.problems) problems.push_back(ProblemText(problem));
+  return problems;
+}
+
+using enum FieldKind;
+using enum FilledBy;
+
+constexpr RowField kFields[] = {
+    {"clsid", Key, Listing, [](const ControlHealth& r) { return Json(r.clsidText); }, {1}},
+    {"name", Name, Listing, [](const ControlHealth& r) { return Json(r.name); }, {7}},
+    {"server", Text, Listing, [](const ControlHealth& r) { return Json(r.server); }},
+    {"serverExpanded", Text, Listing, [](const ControlHealth& r) { return Json(r.serverExpanded); }, {6}},
+    {"threadingModel", Text, Listing, [](const ControlHealth& r) { return Json(r.threadingModel); }},
+    {"progId", Text, Listing, [](const ControlHealth& r) { return Optional(r.progId); }},
+    {"progIdMatches", Flag, Listing, [](const ControlHealth& r) { return Optional(r.progIdMatches); }},
+    {"serverExists", Flag, Listing, [](const ControlHealth& r) { return Json(r.serverExists); }},
+    {"serverMachine", Text, Listing, [](const ControlHealth& r) { return Optional(r.serverMachine); }},
+    {"bitnessMatches", Flag, Listing, [](const ControlHealth& r) { return Optional(r.bitnessMatches); }},
+    {"killBit", Flag, Listing, [](const ControlHealth& r) { return Json(r.killBit); }, {4, 3, "K"}},
+    {"safeForScripting", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForScripting); }, {4, 1, "S"}},
+    {"safeForInitializing", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForInitializing); },
+     {4, 2, "I"}},
+    {"status", Status, Check, [](const ControlHealth& r) { return Json(LibraryStatusText(r.library.status)); }, {2}},
+    {"code", Number, Check, [](const ControlHealth& r) { return Optional(r.library.code); }, {3, 2}},
+    {"message", Text, Check, [](const ControlHealth& r) { return Optional(r.library.message); }},
+    {"types", Number, Check, [](const ControlHealth& r) { return Optional(r.library.types); }, {3, 1, " types"}},
+    {"objectSafety", Record, Probe, SafetyJson},
+    {"problems", Words, Listing, ProblemsJson, {5}},
+};
+
+constexpr TextColumn kColumns[] = {{0, "", ""},   {9, "", ""},   {9, "-", ""}, {0, "", ""},
+                                   {16, "-", ""}, {0, "", "\""}, {0, "", ""}};
+
+}  // namespace
+
+std::span<const RowField> RowFields() { return kFields; }
+
+std::span<const TextColumn> TextColumns() { return kColumns; }
+
+const RowField* FieldOfKind(FieldKind kind) {
+  auto found = std::find_if(std::begin(kFields), std::end(kFields), [&](const RowField& f) { return f.kind == kind; });
+  return found != std::end(kFields) ? found : nullptr;
+}
+
+const RowField* FieldNamed(std::string_view name) {
+  auto found = std::find_if(std::begin(kFields), std::end(kFields), [&](const RowField& f) { return f.name == name; });
+  return found != std::end(kFields) ? found : nullptr;
+}

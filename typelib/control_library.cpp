@@ -1,0 +1,25 @@
+#include "typelib/control_library.h"
+
+#include "discovery/class_registration.h"
+#include "typelib/loader.h"
+#include "typelib/model_lifetime.h"
+
+namespace {
+
+ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo& info) {
+  if (view == OwnView()) return LoadLibraryInfo(&clsid, info);
+  ClassRegistration registration = ReadClassServer(clsid, view);
+  if (!registration.hasServerKey) return ERR_NO_SERVER_FILE;
+  return LoadLibraryFile(registration.loaderPath.c_str(), info);
+}
+
+}  // namespace
+
+LibraryCheck CheckControlLibrary(const CLSID& clsid, RegistryView view) {
+  LibraryInfo info{};
+  ErrorCode rc = LoadControlLibrary(clsid, view, info);
+  LibraryCheck check = rc < 0 ? LibraryFailed(rc) : LibraryLoaded(info.typeCount);
+  DropModel(info);
+  ReleaseDroppedModels(nullptr);
+  return check;
+}
