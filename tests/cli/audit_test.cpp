@@ -253,7 +253,7 @@ TEST(Audit, AWorkerThatAnswersWrongFailsItsRowAlone) {
     EXPECT_EQ(row["problems"].back() == "instance", cases[i].objectSafety.contains("error")) << row["problems"];
   }
   EXPECT_EQ(RowOf(document, cut.Clsid())["objectSafety"],
-            nlohmann::json({{"error", "crashed: the worker process ended before it answered"}}));
+            nlohmann::json({{"error", "crashed: the worker process ended"}}));
   // Every other row is the stand-in's plain answer.
   size_t plain = 0;
   for (const nlohmann::json& row : document["controls"])
