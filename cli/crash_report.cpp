@@ -9,6 +9,7 @@
 namespace {
 
 char activity[512];
+UINT exitCode = 1;
 
 // Called by the platform for an exception nobody handled; writes with the plainest calls, since
 // the process may be in any state.
@@ -33,7 +34,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
                              activity[0] ? " while " : "", activity, static_cast<unsigned long>(code), module);
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
-  TerminateProcess(GetCurrentProcess(), 1);
+  TerminateProcess(GetCurrentProcess(), exitCode);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -45,3 +46,5 @@ void ReportCrashesAndExit() {
 }
 
 void NoteActivity(const char* what) { FormatText(activity, sizeof activity, "%s", what ? what : ""); }
+
+void SetCrashExitCode(unsigned code) { exitCode = code; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/compat_command.h"
 #include "cli/crash_report.h"
 #include "cli/diff_command.h"
 #include "cli/exit_codes.h"
@@ -46,6 +47,9 @@ Exit codes:
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
 Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
 or is not what list --json writes.
+Exit codes of compat: 0 when the two are the same library (cosmetic differences allowed), 1 when
+its differences are compatible or extend interfaces, 3 when some difference breaks programs built
+against OLD (extending ones too with --strict), 2 for a usage error or an input that can't be read.
 
 Examples:
   ctrlscope-cli show "Demo Gallery Control" --reports
@@ -54,7 +58,8 @@ Examples:
   ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
   ctrlscope-cli list --check --csv > controls.csv
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
-  ctrlscope-cli diff before.json after.json)";
+  ctrlscope-cli diff before.json after.json
+  ctrlscope-cli compat release\grid.ocx build\grid.ocx --strict)";
 
 // The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
 std::vector<std::string> Arguments() {
@@ -114,6 +119,15 @@ int Run() {
   diffCommand->add_option("AFTER", diffAfter, "another such file")->required();
   diffCommand->add_flag("--json", diffJson, "write one JSON document instead of text");
 
+  CompatOptions compat;
+  std::string compatOld, compatNew;
+  CLI::App* compatCommand =
+      app.add_subcommand("compat", "Does a new version of a library break programs built against the old one?");
+  compatCommand->add_option("OLD", compatOld, "the released library: a TARGET")->required();
+  compatCommand->add_option("NEW", compatNew, "its new version: a TARGET")->required();
+  compatCommand->add_flag("--json", compat.json, "write one JSON document instead of text");
+  compatCommand->add_flag("--strict", compat.strict, "count an interface that gains methods as breaking (its implementers)");
+
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;
   CLI::App* workerCommand = app.add_subcommand("worker", "")->group("");
@@ -162,6 +176,11 @@ int Run() {
   }
   if (*diffCommand)
     return RunDiff({Utf8ToWide(diffBefore), Utf8ToWide(diffAfter), diffJson}, StandardOutput(), StandardError());
+  if (*compatCommand) {
+    compat.older = Utf8ToWide(compatOld);
+    compat.newer = Utf8ToWide(compatNew);
+    return RunCompat(compat, StandardOutput(), StandardError());
+  }
   if (*workerCommand) return RunWorker(workerArguments);
   return EXIT_USAGE;
 }

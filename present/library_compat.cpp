@@ -254,7 +254,7 @@ class LibraryComparer {
     else if (before)
       d.text += " (was " + *before + ")";
     else if (after)
-      d.text += " (" + *after + ")";
+      d.text += ": " + *after;
     if (before) d.oldValue = std::move(*before);
     if (after) d.newValue = std::move(*after);
   }
