@@ -12,6 +12,7 @@
 #include "bench/large_library.h"
 #include "bench/list_bench.h"
 #include "bench/timing.h"
+#include "cli/compat_command.h"
 #include "cli/idl_command.h"
 #include "cli/library_text.h"
 #include "bench/model_bytes.h"
@@ -19,10 +20,12 @@
 #include "common/scoped.h"
 #include "common/utf8.h"
 #include "discovery/interface_probe.h"
+#include "present/library_compat.h"
 #include "present/library_tree.h"
 #include "resources/resource_ids.h"
 #include "support/library_window.h"
 #include "support/platform_walk.h"
+#include "typelib/full_reader.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
 #include "typelib/type_services.h"
@@ -203,6 +206,59 @@ int main(int argc, char** argv) {
     std::printf("idl: %.1f ms, floor %.1f ms\n", idl * 1e3, loadFloor * 1e3);
     ratios.push_back({"idl", idl / loadFloor});
     DeleteFileW(options.output.c_str());
+  }
+
+  // The console program's compat: the large library against a copy with scattered changes,
+  // against the two full reads it needs; then the comparison alone, at four times the types.
+  {
+    LargeLibraryShape versions[2] = {shape, shape};
+    versions[0].identity = versions[1].identity = 27;
+    versions[1].changes = 100;
+    LargeLibraryShape larger[2] = {versions[0], versions[1]};
+    for (LargeLibraryShape& s : larger) {
+      s.interfaces *= 4;
+      s.enums *= 4;
+      s.dispinterfaces *= 4;
+      s.coclasses *= 4;
+      s.identity = 28;
+    }
+    std::wstring paths[2][2];
+    for (int scale = 0; scale < 2; ++scale)
+      for (int side = 0; side < 2; ++side) {
+        paths[scale][side] = std::wstring(temp) + L"ctrlscope-bench-compat-" + std::to_wstring(scale) + L"-" +
+                             std::to_wstring(side) + L".tlb";
+        if (FAILED(WriteLargeLibrary(paths[scale][side], scale ? larger[side] : versions[side])))
+          std::printf("could not write the libraries for compat\n");
+      }
+    CompatOptions options;
+    options.older = paths[0][0];
+    options.newer = paths[0][1];
+    const std::wstring comparedPath = std::wstring(temp) + L"ctrlscope-bench-compat.txt";
+    double compat = Median([&] {
+      KernelHandle file(NullIfInvalid(CreateFileW(comparedPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+      Output out(file.Get());
+      if (RunCompat(options, out, StandardError()) != 3) std::printf("compat found no breaking change\n");
+    });
+    double reads = Median([&] {
+      FullLibrary older, newer;
+      ReadFullLibraryFile(paths[0][0].c_str(), older);
+      ReadFullLibraryFile(paths[0][1].c_str(), newer);
+    });
+    std::printf("compat: %.1f ms, two full reads %.1f ms\n", compat * 1e3, reads * 1e3);
+    ratios.push_back({"compat", compat / reads});
+    DeleteFileW(comparedPath.c_str());
+
+    double alone[2] = {};
+    for (int scale = 0; scale < 2; ++scale) {
+      FullLibrary older, newer;
+      ReadFullLibraryFile(paths[scale][0].c_str(), older);
+      ReadFullLibraryFile(paths[scale][1].c_str(), newer);
+      size_t found = 0;
+      alone[scale] = Median([&] { found = CompatibilityDifferences(older, newer).size(); });
+      std::printf("compare alone: %zu types, %.1f ms, %zu differences\n", older.types.size(), alone[scale] * 1e3, found);
+      for (const std::wstring& path : paths[scale]) DeleteFileW(path.c_str());
+    }
+    ratios.push_back({"compat x4 types", alone[1] / alone[0]});
   }
 
   // Model bytes.

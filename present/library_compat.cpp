@@ -150,6 +150,12 @@ const char* InvokeName(INVOKEKIND kind) {
 
 std::string Braced(const GUID& guid) { return GuidText(guid); }
 
+// A type's GUID as the value of its coming or going; none for a type without one.
+std::optional<std::string> GuidValue(const GUID& guid) {
+  if (IsNullGuid(guid)) return std::nullopt;
+  return Braced(guid);
+}
+
 std::string Hex(long value) { return FormattedText("0x%08lX", static_cast<unsigned long>(value)); }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -343,14 +349,13 @@ class LibraryComparer {
           continue;
         }
       }
-      Add(Class::Breaking, at, std::string("the ") + KindName(type.kind) + " is removed",
-          IsNullGuid(type.guid) ? std::string(KindName(type.kind)) : Braced(type.guid));
+      Add(Class::Breaking, at, std::string("the ") + KindName(type.kind) + " is removed", GuidValue(type.guid));
     }
     for (size_t j = 0; j < b_.types.size(); ++j) {
       if (taken[j]) continue;
       const FullTypeInfo& type = b_.types[j];
       Add(Class::Compatible, TypePlace(type.name), std::string("a new ") + KindName(type.kind), std::nullopt,
-          IsNullGuid(type.guid) ? std::string(KindName(type.kind)) : Braced(type.guid));
+          GuidValue(type.guid));
     }
   }
 

@@ -107,8 +107,10 @@ TEST(CompatCommand, TheGallerysSecondEditionShowsItsKnownChanges) {
   ConsoleRun run = Compat({kGallery, GallerySecondEdition()});
   EXPECT_EQ(run.exitCode, 3u) << run.err;
   EXPECT_EQ(run.err, "");
+  // A BSTR in the structure is a pointer: 8 bytes or 4.
+  const std::string size = sizeof(void*) == 8 ? "64 -> 72" : "56 -> 64";
   EXPECT_EQ(run.out,
-            "breaking: GalleryRect: its size changed: 64 -> 72\r\n"
+            "breaking: GalleryRect: its size changed: " + size + "\r\n"
             "breaking: GalleryRect.ratios: its type changed: double[4] -> double[5]\r\n"
             "breaking: IGalleryShapes.Remove: its dispatch id changed: 0x00000004 -> 0x00000005\r\n"
             // The dispinterface declared from the dual interface has its dispatch ids.
