@@ -13,6 +13,7 @@
 #include "bench/list_bench.h"
 #include "bench/timing.h"
 #include "cli/compat_command.h"
+#include "cli/dump_command.h"
 #include "cli/idl_command.h"
 #include "cli/library_text.h"
 #include "bench/model_bytes.h"
@@ -205,6 +206,19 @@ int main(int argc, char** argv) {
     });
     std::printf("idl: %.1f ms, floor %.1f ms\n", idl * 1e3, loadFloor * 1e3);
     ratios.push_back({"idl", idl / loadFloor});
+    DeleteFileW(options.output.c_str());
+  }
+
+  // The console program's dump: the full reader and the JSON of its records, into a file.
+  {
+    DumpOptions options;
+    options.target = largePath;
+    options.output = std::wstring(temp) + L"ctrlscope-bench-dump.json";
+    double dump = Median([&] {
+      if (RunDump(options, StandardOutput(), StandardError()) != 0) std::printf("dump failed\n");
+    });
+    std::printf("dump: %.1f ms, floor %.1f ms\n", dump * 1e3, loadFloor * 1e3);
+    ratios.push_back({"dump", dump / loadFloor});
     DeleteFileW(options.output.c_str());
   }
 

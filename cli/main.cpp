@@ -12,6 +12,7 @@
 #include "cli/compat_command.h"
 #include "cli/crash_report.h"
 #include "cli/diff_command.h"
+#include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/idl_command.h"
 #include "cli/list_command.h"
@@ -56,6 +57,7 @@ Examples:
   ctrlscope-cli show C:\Windows\System32\stdole2.tlb
   ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json
   ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
+  ctrlscope-cli dump C:\Windows\System32\stdole2.tlb --output stdole2.json
   ctrlscope-cli list --check --csv > controls.csv
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
   ctrlscope-cli diff before.json after.json
@@ -93,6 +95,12 @@ int Run() {
   CLI::App* idlCommand = app.add_subcommand("idl", "Write a type library as IDL that compiles back into it");
   idlCommand->add_option("TARGET", idlTarget, "a braced CLSID, a library file or a control's name")->required();
   idlCommand->add_option("--output", idlOutput, "the file to write the IDL to (UTF-8) instead of standard output");
+
+  DumpOptions dump;
+  std::string dumpTarget, dumpOutput;
+  CLI::App* dumpCommand = app.add_subcommand("dump", "Write what a type library declares as one JSON document");
+  dumpCommand->add_option("TARGET", dumpTarget, "a braced CLSID, a library file or a control's name")->required();
+  dumpCommand->add_option("--output", dumpOutput, "the file to write the JSON to (UTF-8) instead of standard output");
 
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
@@ -168,6 +176,11 @@ int Run() {
     idl.target = Utf8ToWide(idlTarget);
     idl.output = Utf8ToWide(idlOutput);
     return RunIdl(idl, StandardOutput(), StandardError());
+  }
+  if (*dumpCommand) {
+    dump.target = Utf8ToWide(dumpTarget);
+    dump.output = Utf8ToWide(dumpOutput);
+    return RunDump(dump, StandardOutput(), StandardError());
   }
   if (*listCommand) return RunList(list, StandardOutput(), StandardError());
   if (*probeCommand) {

@@ -126,6 +126,22 @@ class Attributes {
     if (doc.helpContext) Add("helpcontext", Hex(doc.helpContext));
     if (doc.helpStringContext) Add("helpstringcontext", Hex(doc.helpStringContext));
   }
+  // Custom data: the items whose values widl writes back, and in other those it doesn't.
+  void Custom(const FullCustomData& custom, Attributes& other) {
+    for (const FullCustom& item : custom) {
+      std::string value = WidlCustomValue(item.value);
+      if (value.empty())
+        other.MidlCustom(item);
+      else
+        Add("custom", IdlGuid(item.guid) + ", " + value);
+    }
+  }
+  // An item of custom data as MIDL takes it.
+  void MidlCustom(const FullCustom& item) {
+    std::string value = MidlCustomValue(item.value);
+    Add("custom", IdlGuid(item.guid) + ", " +
+                      (value.empty() ? FormattedText("/* a value of variant type %u */", item.value.vt) : value));
+  }
   bool Empty() const { return text_.empty(); }
   std::string Text() const { return text_.empty() ? text_ : text_ + "]"; }
 
@@ -202,6 +218,16 @@ class Writer {
     if (!library_.doc.helpFile.empty()) attributes.Add("helpfile", IdlString(library_.doc.helpFile));
     if (!library_.helpStringDll.empty()) attributes.Add("helpstringdll", IdlString(library_.helpStringDll));
     attributes.Flags(library_.flags, kLibFlags);
+    Attributes untaken, stamps;
+    FullCustomData custom;
+    for (const FullCustom& item : library_.custom)
+      if (IsCompilerStamp(item.guid))
+        stamps.MidlCustom(item);
+      else
+        custom.push_back(item);
+    attributes.Custom(custom, untaken);
+    if (!stamps.Empty()) Comment("The compiler's stamps, which the compiler of this IDL writes anew: " + stamps.Text());
+    if (!untaken.Empty()) Comment("widl takes no " + untaken.Text() + " here");
     Line(attributes.Text());
     Line("library " + Name(library_.name) + KeywordNote(library_.name));
     Line("{");
@@ -317,6 +343,8 @@ class Writer {
       attributes.Add("version", Version(type.majorVersion, type.minorVersion));
     attributes.Doc(type.doc);
     attributes.Flags(flags & ~kImpliedTypeFlags & ~UntakenTypeFlags(type), kTypeFlags);
+    Attributes untaken;
+    if (type.kind != TKIND_COCLASS) attributes.Custom(type.custom, untaken);
   }
 
   // The type's attributes that widl takes nowhere or not on a type of its kind (MIDL does),
@@ -326,6 +354,13 @@ class Writer {
     if (HasVersion(type) && IsPlainDispinterface(type))
       untaken.Add("version", Version(type.majorVersion, type.minorVersion));
     untaken.Flags(type.flags & UntakenTypeFlags(type), kTypeFlags);
+    // widl refuses custom data on a coclass.
+    if (type.kind == TKIND_COCLASS) {
+      for (const FullCustom& item : type.custom) untaken.MidlCustom(item);
+    } else {
+      Attributes taken;
+      taken.Custom(type.custom, untaken);
+    }
     if (!untaken.Empty()) Comment("widl takes no " + untaken.Text() + " here");
   }
 
@@ -405,6 +440,7 @@ class Writer {
     taken.Flags(var.flags & takenFlags, kVarFlags);
     other.Flags(var.flags & ~takenFlags, kVarFlags);
     (any ? taken : other).Doc(var.doc);
+    taken.Custom(var.custom, other);
     VarAttributeTexts texts{taken, ""};
     if (!other.Empty()) texts.comment = "  // widl takes no " + other.Text() + " here";
     return texts;
@@ -459,12 +495,33 @@ class Writer {
     if (dual) attributes.Add("dual");
     if ((type.flags & TYPEFLAG_FOLEAUTOMATION) && !dual) attributes.Add("oleautomation");
     std::string head = "interface " + Name(type.name);
-    if (hasBase) head += " : " + view.impls[0].ref.name;
+    if (hasBase) head += " : " + BaseName(view);
     Open(attributes, head, type.name);
     for (size_t i = 1; i < view.impls.size(); ++i)
       Comment("It also names " + view.impls[i].ref.name + " as implemented, which an interface can't declare.");
     for (const FullFunc& func : view.funcs) WriteFunc(func, false);
     Close();
+  }
+
+  // The interface an interface is declared to derive from. A base that isn't one (a widl-built
+  // library's base can resolve to a structure) can't be declared: IDispatch or IUnknown stands
+  // for it, as the vtable offsets of the functions say, and a comment says what it was.
+  std::string BaseName(const FullView& view) {
+    const FullTypeRef& base = view.impls[0].ref;
+    if (base.kind == TKIND_INTERFACE || (base.kind == TKIND_DISPATCH && (base.flags & TYPEFLAG_FDUAL))) return base.name;
+    const int slot = library_.sysKind == SYS_WIN64 ? 8 : 4;
+    const bool dispatch = !view.funcs.empty() && view.funcs[0].vtableOffset >= 7 * slot;
+    const char* stand = dispatch ? "IDispatch" : "IUnknown";
+    Comment("The original names " + (base.name.empty() ? std::string("a type that the platform could not resolve")
+                                                        : "the " + KindName(base.kind) + " " + base.name) +
+            " as the base of the next interface, which IDL can't declare: " + stand + " stands for it.");
+    return stand;
+  }
+
+  static std::string KindName(TYPEKIND kind) {
+    static const char* const names[] = {"enum",          "structure", "module", "interface",
+                                        "dispinterface", "coclass",   "alias",  "union"};
+    return kind >= 0 && kind < TKIND_MAX ? names[kind] : "type of kind " + std::to_string(kind);
   }
 
   void WriteDispinterface(const FullTypeInfo& type, int dispatched) {
@@ -495,13 +552,15 @@ class Writer {
     for (const FullImpl& impl : type.view.impls) {
       Attributes implAttributes;
       implAttributes.Flags(static_cast<unsigned>(impl.flags), kImplFlags);
+      Attributes implUntaken;
+      implAttributes.Custom(impl.custom, implUntaken);
       bool dispatch = impl.ref.kind == TKIND_DISPATCH && !(impl.ref.flags & TYPEFLAG_FDUAL);
       if (impl.ref.name.empty()) {
         Comment("An implemented type that the platform could not resolve is left out.");
         continue;
       }
       Line((implAttributes.Empty() ? "" : implAttributes.Text() + " ") + (dispatch ? "dispinterface " : "interface ") +
-           impl.ref.name + ";");
+           impl.ref.name + ";" + (implUntaken.Empty() ? "" : "  // widl takes no " + implUntaken.Text() + " here"));
     }
     Close();
   }
@@ -526,6 +585,7 @@ class Writer {
     attributes.Doc(func.doc);
     Attributes untaken;
     untaken.Flags(func.flags & kUntakenFuncFlags, kFuncFlags);
+    attributes.Custom(func.custom, untaken);
 
     // The compiler counts the parameters that say optional; a default value implies optional
     // without being counted. So the last of those with defaults say it too where the count
@@ -554,7 +614,10 @@ class Writer {
       paramAttributes.Flags(param.flags, kParamFlags);
       bool optional = param.flags & PARAMFLAG_FOPT;
       if (optional && (!param.hasDefault || defaults++ >= quiet)) paramAttributes.Add("optional");
-      if (param.hasDefault) paramAttributes.Add("defaultvalue", IdlValue(param.defaultValue));
+      if (param.hasDefault) paramAttributes.Add("defaultvalue", IdlDefaultValue(param));
+      Attributes paramUntaken;
+      paramAttributes.Custom(param.custom, paramUntaken);
+      if (!paramUntaken.Empty()) untaken.Add(param.name + " " + paramUntaken.Text());
       if (i) line += ", ";
       if (!paramAttributes.Empty()) line.append(paramAttributes.Text()).append(" ");
       AppendIdlDeclaration(line, param.type, param.name, TagFor(param.type));

@@ -6,6 +6,7 @@
 
 #include "common/utf8.h"
 #include "present/idl_order.h"
+#include "present/idl_text.h"
 
 const char* const kAllowLibraryHelpContext = "the library's help context (widl doesn't write it)";
 const char* const kAllowModuleConstants = "constants of modules (widl writes none)";
@@ -28,6 +29,13 @@ const char* const kAllowUntakenAttributes =
     "attributes that widl takes nowhere or not where they stand (the documentation, flags and member ids of fields, "
     "properties and enum constants; predeclid, replaceable and usesgetlasterror; a dispinterface's version and "
     "nonextensible): the IDL gives them in a comment";
+
+const char* const kAllowCompilerStamps =
+    "the compiler's stamps in the library's custom data (when and by which version; the compiler writes them anew)";
+const char* const kAllowCustomNumbers = "custom data of numbers other than longs (widl writes each number as a long)";
+const char* const kAllowUntakenCustomData =
+    "custom data that widl doesn't write (on a coclass or its interfaces, and values other than texts and numbers): "
+    "the IDL gives it in a comment or as widl drops it";
 
 namespace {
 
@@ -96,7 +104,7 @@ std::string TypeText(const FullType& type) {
 std::string ValueText(const FullValue& value) {
   std::string text = "vt " + std::to_string(value.vt) + " ";
   if (!value.supported) return text + "(not read)";
-  if (value.vt == VT_BSTR) return text + "\"" + value.text + "\"";
+  if (value.vt == VT_BSTR || value.vt == VT_DECIMAL) return text + "\"" + value.text + "\"";
   if (value.vt == VT_R4 || value.vt == VT_R8 || value.vt == VT_DATE) return text + std::to_string(value.real);
   return text + std::to_string(value.integer);
 }
@@ -161,6 +169,45 @@ class Comparer {
     SameNumber(where, "help string context", a.helpStringContext, b.helpStringContext);
   }
 
+  // Custom data: the same items in the same order. taken: whether widl writes custom data in
+  // this place at all.
+  void SameCustom(const std::string& where, const FullCustomData& a, const FullCustomData& b, bool taken = true) {
+    auto stamp = [&](const FullCustom& item) {
+      if (!IsCompilerStamp(item.guid)) return false;
+      result_.allowances.insert(kAllowCompilerStamps);
+      return true;
+    };
+    std::vector<const FullCustom*> expected, found;
+    for (const FullCustom& item : a) {
+      if (stamp(item)) continue;
+      if (taken && !WidlCustomValue(item.value).empty())
+        expected.push_back(&item);
+      else
+        result_.allowances.insert(kAllowUntakenCustomData);
+    }
+    for (const FullCustom& item : b)
+      if (!stamp(item)) found.push_back(&item);
+    if (expected.size() != found.size()) {
+      Differ(where, "custom data: " + std::to_string(expected.size()) + " items became " + std::to_string(found.size()));
+      return;
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const FullCustom& x = *expected[i];
+      const FullCustom& y = *found[i];
+      std::string at = where + ", custom data " + GuidText(x.guid);
+      if (!(x.guid == y.guid)) {
+        Differ(at, "became " + GuidText(y.guid));
+        continue;
+      }
+      if (x.value.vt != VT_BSTR && x.value.vt != VT_I4 && y.value.vt == VT_I4 &&
+          static_cast<int32_t>(x.value.integer) == static_cast<int32_t>(y.value.integer)) {
+        result_.allowances.insert(kAllowCustomNumbers);
+        continue;
+      }
+      SameValue(at, x.value, y.value);
+    }
+  }
+
   void Library() {
     const std::string where = "library " + original_.name;
     SameText(where, "name", original_.name, copy_.name);
@@ -175,6 +222,7 @@ class Comparer {
     SameText(where, "help file", original_.doc.helpFile, copy_.doc.helpFile);
     SameNumber(where, "help string context", original_.doc.helpStringContext, copy_.doc.helpStringContext);
     SameText(where, "help string DLL", original_.helpStringDll, copy_.helpStringDll);
+    SameCustom(where, original_.custom, copy_.custom);
     if (original_.doc.helpContext != copy_.doc.helpContext) {
       if (copy_.doc.helpContext == 0)
         result_.allowances.insert(kAllowLibraryHelpContext);
@@ -271,6 +319,7 @@ class Comparer {
     SameLayout(where, "instance size", a.instanceSize, b.instanceSize);
     SameDoc(where, a.doc, b.doc);
     SameText(where, "DLL name", a.dllName, b.dllName);
+    SameCustom(where, a.custom, b.custom, a.kind != TKIND_COCLASS);
     for (const std::string& problem : a.problems) Differ(where, "the original could not be read whole: " + problem);
     for (const std::string& problem : b.problems) Differ(where, "the copy could not be read whole: " + problem);
     if (a.kind == TKIND_ALIAS) SameType(where + ", aliased type", a.aliased, b.aliased);
@@ -303,6 +352,7 @@ class Comparer {
       std::string at = where + ", implemented type " + a.impls[i].ref.name;
       SameRef(at, a.impls[i].ref, b.impls[i].ref);
       SameNumber(at, "flags", a.impls[i].flags, b.impls[i].flags);
+      SameCustom(at, a.impls[i].custom, b.impls[i].custom, false);
     }
     const int slot = original_.sysKind == SYS_WIN64 ? 8 : 4;
     std::vector<const FullFunc*> expected;
@@ -340,6 +390,7 @@ class Comparer {
     SameNumber(where, "optional parameters", a.optionalCount, b.optionalCount);
     SameType(where + ", result", a.result, b.result);
     SameDoc(where, a.doc, b.doc);
+    SameCustom(where, a.custom, b.custom);
     Same(where, "having an entry point", a.hasEntry, b.hasEntry);
     SameText(where, "entry DLL", a.dllName, b.dllName);
     SameNumber(where, "entry ordinal", a.entryOrdinal, b.entryOrdinal);
@@ -358,6 +409,7 @@ class Comparer {
       SameType(at, p.type, q.type);
       Same(at, "having a default value", p.hasDefault, q.hasDefault);
       if (p.hasDefault && q.hasDefault) SameValue(at + ", default value", p.defaultValue, q.defaultValue);
+      SameCustom(at, p.custom, q.custom);
     }
   }
 
@@ -378,6 +430,7 @@ class Comparer {
     else
       SameType(where, a.type, b.type);
     if (a.varKind == VAR_CONST) SameValue(where + ", value", a.value, b.value);
+    SameCustom(where, a.custom, b.custom);
     // (A member's help file is its library's.)
     auto documented = [](const FullDoc& doc) {
       return !doc.docString.empty() || doc.helpContext || doc.helpStringContext;
