@@ -4,12 +4,13 @@
 #include <optional>
 
 #include "cli/crash_report.h"
+#include "cli/dump_reader.h"
 #include "cli/exit_codes.h"
+#include "cli/idl_command.h"
 #include "cli/json_output.h"
 #include "cli/target.h"
 #include "common/guid_text.h"
 #include "present/library_compat.h"
-#include "typelib/full_reader.h"
 
 namespace {
 
@@ -22,25 +23,24 @@ struct Side {
   std::string file;  // the library's file, or the dump file read
 };
 
-// The side's library, a TARGET as show takes it. Null with error set when it can't be read.
-std::optional<Side> ReadSide(const std::wstring& text, std::string& error) {
-  const std::string name = WideToUtf8(text);
+// The side's library: a file that dump wrote (known by its content, whatever its name), else a
+// TARGET as show takes it. Null, with the reason on err, when it can't be read.
+std::optional<Side> ReadSide(const std::wstring& text, Output& err) {
   Side side;
-  std::optional<Target> target = ResolveTarget(text, error);
-  if (!target) return std::nullopt;
-  std::optional<std::wstring> path = TargetPath(*target);
-  if (!path) {
-    error = name + ": " + LoadErrorText(ERR_NO_SERVER_FILE);
-    return std::nullopt;
+  if (IsExistingFile(text) && IsJsonFile(text)) {
+    std::string error;
+    std::optional<FullLibrary> library = ReadDumpFile(text, error);
+    if (!library) {
+      Fail(err, WideToUtf8(text) + ": " + error);
+      return std::nullopt;
+    }
+    side.library = std::move(*library);
+    side.file = WideToUtf8(text);
+    return side;
   }
-  NoteActivity(("reading the library of " + name).c_str());
-  ErrorCode rc = ReadFullLibraryFile(path->c_str(), side.library);
-  NoteActivity(nullptr);
-  if (rc < 0) {
-    error = name + ": " + LoadErrorText(rc);
-    return std::nullopt;
-  }
-  side.file = WideToUtf8(*path);
+  if (ReadTargetLibrary(text, side.library, err) != EXIT_OK) return std::nullopt;
+  std::string unused;
+  if (std::optional<Target> target = ResolveTarget(text, unused)) side.file = TargetFile(*target);
   return side;
 }
 
@@ -73,14 +73,8 @@ int RunCompat(const CompatOptions& options, Output& out, Output& err) {
   SetCrashExitCode(EXIT_TROUBLE);  // a library that crashes the loader is an input that can't be read
   std::optional<Side> sides[2];
   const std::wstring* texts[2] = {&options.older, &options.newer};
-  for (int i = 0; i < 2; ++i) {
-    std::string error;
-    sides[i] = ReadSide(*texts[i], error);
-    if (!sides[i]) {
-      Fail(err, error);
-      return EXIT_TROUBLE;
-    }
-  }
+  for (int i = 0; i < 2; ++i)
+    if (!(sides[i] = ReadSide(*texts[i], err))) return EXIT_TROUBLE;
   const std::vector<CompatDifference> differences = CompatibilityDifferences(sides[0]->library, sides[1]->library);
   const std::vector<const CompatDifference*> ordered = Ordered(differences);
   std::array<size_t, 4> counts{};

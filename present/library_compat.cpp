@@ -294,6 +294,30 @@ class LibraryComparer {
           std::to_string(after.helpStringContext));
   }
 
+  // Custom data, matched by its GUID.
+  void CompareCustom(const Place& at, const FullCustomData& before, const FullCustomData& after) {
+    if (before.empty() && after.empty()) return;
+    std::unordered_map<std::string, size_t> byGuid;
+    for (size_t j = 0; j < after.size(); ++j) byGuid.emplace(Braced(after[j].guid), j);
+    std::vector<char> taken(after.size());
+    for (const FullCustom& item : before) {
+      const std::string guid = Braced(item.guid);
+      auto found = byGuid.find(guid);
+      if (found == byGuid.end()) {
+        Add(Class::Cosmetic, at, "custom data " + guid + " removed", ValueText(item.value));
+        continue;
+      }
+      taken[found->second] = 1;
+      const FullValue& now = after[found->second].value;
+      if (!SameValue(item.value, now) || item.value.vt != now.vt)
+        Add(Class::Cosmetic, at, "custom data " + guid + " changed", ValueText(item.value), ValueText(now));
+    }
+    for (size_t j = 0; j < after.size(); ++j)
+      if (!taken[j])
+        Add(Class::Cosmetic, at, "custom data " + Braced(after[j].guid) + " added", std::nullopt,
+            ValueText(after[j].value));
+  }
+
   void CompareLibrary() {
     Place lib;
     lib.label = "library " + a_.name;
@@ -314,6 +338,7 @@ class LibraryComparer {
       Add(Class::Breaking, lib, "its platform changed", std::to_string(a_.sysKind), std::to_string(b_.sysKind));
     CompareFlags(lib, a_.flags, b_.flags, kLibraryFlags);
     CompareDoc(lib, a_.doc, b_.doc);
+    CompareCustom(lib, a_.custom, b_.custom);
     if (a_.helpStringDll != b_.helpStringDll)
       Add(Class::Cosmetic, lib, "help string DLL changed", Quoted(a_.helpStringDll), Quoted(b_.helpStringDll));
   }
@@ -371,6 +396,7 @@ class LibraryComparer {
           FormattedText("%u.%u", b.majorVersion, b.minorVersion));
     CompareFlags(at, a.flags, b.flags, kTypeFlags);
     CompareDoc(at, a.doc, b.doc);
+    CompareCustom(at, a.custom, b.custom);
     switch (a.kind) {
       case TKIND_RECORD:
       case TKIND_UNION:
@@ -529,6 +555,7 @@ class LibraryComparer {
     CompareParams(at, a, b, calls);
     CompareFlags(at, a.flags, b.flags, kFuncFlags);
     CompareDoc(at, a.doc, b.doc);
+    CompareCustom(at, a.custom, b.custom);
     if (calls == Calls::Module &&
         (a.hasEntry != b.hasEntry || a.dllName != b.dllName || a.entryName != b.entryName ||
          a.entryOrdinal != b.entryOrdinal))
@@ -553,6 +580,7 @@ class LibraryComparer {
             TypeText(y.type));
       }
       CompareFlags(param, x.flags, y.flags, kParamFlags);
+      CompareCustom(param, x.custom, y.custom);
       if (x.hasDefault && y.hasDefault &&
           (!SameValue(x.defaultValue, y.defaultValue) || x.defaultValue.vt != y.defaultValue.vt))
         Add(Class::Compatible, param, "its default value changed", ValueText(x.defaultValue),
@@ -653,6 +681,7 @@ class LibraryComparer {
     const unsigned mask = losesPut ? ~static_cast<unsigned>(VARFLAG_FREADONLY) : ~0u;
     CompareFlags(at, a.flags & mask, b.flags & mask, kVarFlags);
     CompareDoc(at, a.doc, b.doc);
+    CompareCustom(at, a.custom, b.custom);
   }
 
   void CompareCoclass(const Place& at, const FullView& a, const FullView& b) {
@@ -671,6 +700,7 @@ class LibraryComparer {
       taken[found->second] = 1;
       const unsigned mask = ~static_cast<unsigned>(IMPLTYPEFLAG_FDEFAULT);
       CompareFlags(member, impl.flags & mask, b.impls[found->second].flags & mask, kImplFlags);
+      CompareCustom(member, impl.custom, b.impls[found->second].custom);
     }
     for (size_t j = 0; j < b.impls.size(); ++j) {
       if (taken[j]) continue;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,27 @@ const wchar_t kGallery[] = L"Demo Gallery Control";
 
 // The gallery's second edition, as demo_gallery_v2.idl lists its changes.
 std::wstring GallerySecondEdition() { return Fixture(L"demo_gallery_v2.tlb"); }
+
+// The custom data that the compiler stamps each library with (its time, as a number and in a
+// text) differ between two builds unless they fell in the same second.
+bool IsCompilerStamp(const std::string& text) { return text.find("custom data {DE77BA6") != std::string::npos; }
+
+// The lines of the text but the compiler's stamps, which are cosmetic; their count in *stamps.
+std::string WithoutStamps(const std::string& text, size_t* stamps) {
+  std::string kept;
+  *stamps = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(at, end - at);
+    if (!IsCompilerStamp(line))
+      kept += line;
+    else if (line.rfind("cosmetic: ", 0) == 0)
+      ++*stamps;
+    at = end;
+  }
+  return kept;
+}
 
 ConsoleRun Compat(std::vector<std::wstring> arguments) {
   arguments.insert(arguments.begin(), L"compat");
@@ -109,7 +133,9 @@ TEST(CompatCommand, TheGallerysSecondEditionShowsItsKnownChanges) {
   EXPECT_EQ(run.err, "");
   // A BSTR in the structure is a pointer: 8 bytes or 4.
   const std::string size = sizeof(void*) == 8 ? "64 -> 72" : "56 -> 64";
-  EXPECT_EQ(run.out,
+  size_t stamps = 0;
+  const std::string out = WithoutStamps(run.out, &stamps);
+  EXPECT_EQ(out,
             "breaking: GalleryRect: its size changed: " + size + "\r\n"
             "breaking: GalleryRect.ratios: its type changed: double[4] -> double[5]\r\n"
             "breaking: IGalleryShapes.Remove: its dispatch id changed: 0x00000004 -> 0x00000005\r\n"
@@ -123,7 +149,7 @@ TEST(CompatCommand, TheGallerysSecondEditionShowsItsKnownChanges) {
             "break): key -> name\r\n"
             "cosmetic: IGalleryCanvas.DrawPoint: documentation changed: \"Draws one point\" -> \"Draws one point "
             "in a colour\"\r\n"
-            "4 breaking, 1 extends, 4 compatible (1 by name), 1 cosmetic\r\n");
+            "4 breaking, 1 extends, 4 compatible (1 by name), " + std::to_string(1 + stamps) + " cosmetic\r\n");
 
   // Back from the second edition to the first: the lost method breaks callers.
   run = Compat({GallerySecondEdition(), kGallery});
@@ -145,9 +171,16 @@ TEST(CompatCommand, JsonNamesTheLibrariesAndEachDifference) {
   EXPECT_NE(document["old"]["file"].get<std::string>().find("ctrlscope demo\\demo_gallery.dll"), std::string::npos);
   EXPECT_EQ(document["new"]["version"], nlohmann::json({{"major", 1}, {"minor", 1}}));
   EXPECT_EQ(document["new"]["file"], WideToUtf8(GallerySecondEdition()));
-  EXPECT_EQ(document["counts"], nlohmann::json({{"breaking", 4}, {"extends", 1}, {"compatible", 4}, {"cosmetic", 1}}));
-
-  const nlohmann::json& differences = document["differences"];
+  nlohmann::json differences = nlohmann::json::array();
+  size_t stamps = 0;
+  for (const nlohmann::json& difference : document["differences"]) {
+    if (!IsCompilerStamp(difference["text"].get<std::string>()))
+      differences.push_back(difference);
+    else if (difference["class"] == "cosmetic")
+      ++stamps;
+  }
+  EXPECT_EQ(document["counts"],
+            nlohmann::json({{"breaking", 4}, {"extends", 1}, {"compatible", 4}, {"cosmetic", 1 + stamps}}));
   ASSERT_EQ(differences.size(), 10u);
   EXPECT_EQ(differences[2], nlohmann::json({{"class", "breaking"},
                                             {"type", "IGalleryShapes"},
@@ -168,6 +201,7 @@ TEST(CompatCommand, JsonNamesTheLibrariesAndEachDifference) {
   EXPECT_EQ(renamed["param"], "key");
   for (const nlohmann::json& difference : differences)
     EXPECT_EQ(difference.contains("byName"), &difference == &renamed) << difference;
+  EXPECT_EQ(differences[9]["class"], "cosmetic");
 }
 
 // Each exit code for each worst class, with and without --strict.
@@ -206,5 +240,108 @@ TEST(CompatCommand, ExitCodesFollowTheWorstDifference) {
     EXPECT_NE(run.out.find(std::string(c.summary) + "\r\n"), std::string::npos) << run.out;
     run = Compat({original.Path(), changed.Path(), L"--strict"});
     EXPECT_EQ(run.exitCode, c.strictExitCode) << run.out << run.err;
+  }
+}
+
+namespace {
+
+// A file of the temporary folder, removed on destruction.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const wchar_t* extension) : path_(TempFilePath(L"compat", extension)) {}
+  ~ScratchFile() { DeleteFileW(path_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::wstring& Path() const { return path_; }
+  void Write(const std::string& bytes) const {
+    std::ofstream(std::filesystem::path(path_), std::ios::binary) << bytes;
+  }
+  std::string Read() const {
+    std::ifstream file(std::filesystem::path(path_), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::wstring path_;
+};
+
+// The target's library as dump writes it, into file.
+void Dump(const std::wstring& target, const ScratchFile& file) {
+  ConsoleRun run = Cli({L"dump", target, L"--output", file.Path()});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+}
+
+}  // namespace
+
+// A dump stands in for its library, known by its content whatever the file's name.
+TEST(CompatCommand, ADumpStandsInForItsLibrary) {
+  ScratchFile baseline(L".tlb");
+  ASSERT_NO_FATAL_FAILURE(Dump(kGallery, baseline));
+
+  ConsoleRun run = Compat({baseline.Path(), kGallery});
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.out, "") << "a dump against its own library";
+  run = Compat({kGallery, baseline.Path()});
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.out, "");
+  run = Compat({baseline.Path(), baseline.Path()});
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.out, "") << "a dump against itself";
+
+  // A dump of the dump's library, written again, is the same library too.
+  ScratchFile again(L".json");
+  ASSERT_NO_FATAL_FAILURE(Dump(kGallery, again));
+  run = Compat({baseline.Path(), again.Path()});
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.out, "");
+
+  // Against the second edition, the dump says what its library says.
+  const ConsoleRun fromLibrary = Compat({kGallery, GallerySecondEdition()});
+  run = Compat({baseline.Path(), GallerySecondEdition()});
+  EXPECT_EQ(run.exitCode, 3u) << run.err;
+  EXPECT_EQ(run.out, fromLibrary.out);
+  run = Compat({baseline.Path(), GallerySecondEdition(), L"--json"});
+  ASSERT_EQ(run.exitCode, 3u) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["old"]["file"], WideToUtf8(baseline.Path())) << "the dump file read";
+
+  // Saved by Windows PowerShell's redirection: UTF-16 after a byte order mark.
+  const std::wstring wide = Utf8ToWide(baseline.Read());
+  ScratchFile utf16(L".json");
+  utf16.Write(std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
+  run = Compat({utf16.Path(), kGallery});
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(CompatCommand, AJsonFileThatIsNoDumpIsRefused) {
+  ScratchFile baseline(L".json");
+  ASSERT_NO_FATAL_FAILURE(Dump(Fixture(L"variables.dll"), baseline));
+  const std::string dump = baseline.Read();
+  std::string unknownFlag = dump;
+  const size_t in = unknownFlag.find("\"in\"");
+  ASSERT_NE(in, std::string::npos);
+  unknownFlag.replace(in, 4, "\"inward\"");
+  std::string badGuid = dump;
+  const size_t guid = badGuid.find("\"guid\": \"{");
+  ASSERT_NE(guid, std::string::npos);
+  badGuid.replace(guid + 10, 1, "x");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"cut short", dump.substr(0, dump.size() / 2), "is not JSON"},
+      {"a saved list", R"({"schema": 1, "architecture": "x64", "controls": []})", "is not a file that dump writes"},
+      {"another schema", R"({"schema": 2, "library": {}, "types": []})", "is not a file that dump writes"},
+      {"a field of another type", R"({"schema": 1, "library": {"guid": 5}, "types": []})",
+       "is not a file that dump writes"},
+      {"an unknown flag", unknownFlag, "unknown flag \"inward\""},
+      {"a GUID that isn't one", badGuid, "is no GUID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFile file(L".json");
+    file.Write(c.bytes);
+    ExpectFailure(Compat({file.Path(), Fixture(L"variables.dll")}), 2, {c.said});
   }
 }
