@@ -223,25 +223,30 @@ int main(int argc, char** argv) {
   }
 
   // The console program's compat: the large library against a copy with scattered changes,
-  // against the two full reads it needs; then the comparison alone, at four times the types.
+  // against the two full reads it needs. Then the comparison alone, of libraries of 3,200 and
+  // of 12,800 types: lighter ones (5 methods of 2 parameters, 10 enum members, 5 properties),
+  // since the platform's writer takes more than quadratic time to write four large libraries.
   {
-    LargeLibraryShape versions[2] = {shape, shape};
-    versions[0].identity = versions[1].identity = 27;
-    versions[1].changes = 100;
-    LargeLibraryShape larger[2] = {versions[0], versions[1]};
-    for (LargeLibraryShape& s : larger) {
-      s.interfaces *= 4;
-      s.enums *= 4;
-      s.dispinterfaces *= 4;
-      s.coclasses *= 4;
-      s.identity = 28;
+    LargeLibraryShape light{2000, 5, 2, 500, 10, 200, 5, 500};
+    LargeLibraryShape shapes[3][2] = {{shape, shape}, {light, light}, {light, light}};
+    for (int k = 0; k < 3; ++k) {
+      shapes[k][1].changes = 100;
+      for (LargeLibraryShape& s : shapes[k]) {
+        s.identity = 27 + k;
+        if (k == 2) {
+          s.interfaces *= 4;
+          s.enums *= 4;
+          s.dispinterfaces *= 4;
+          s.coclasses *= 4;
+        }
+      }
     }
-    std::wstring paths[2][2];
-    for (int scale = 0; scale < 2; ++scale)
+    std::wstring paths[3][2];
+    for (int k = 0; k < 3; ++k)
       for (int side = 0; side < 2; ++side) {
-        paths[scale][side] = std::wstring(temp) + L"ctrlscope-bench-compat-" + std::to_wstring(scale) + L"-" +
-                             std::to_wstring(side) + L".tlb";
-        if (FAILED(WriteLargeLibrary(paths[scale][side], scale ? larger[side] : versions[side])))
+        paths[k][side] = std::wstring(temp) + L"ctrlscope-bench-compat-" + std::to_wstring(k) + L"-" +
+                         std::to_wstring(side) + L".tlb";
+        if (FAILED(WriteLargeLibrary(paths[k][side], shapes[k][side])))
           std::printf("could not write the libraries for compat\n");
       }
     CompatOptions options;
@@ -262,17 +267,21 @@ int main(int argc, char** argv) {
     ratios.push_back({"compat", compat / reads});
     DeleteFileW(comparedPath.c_str());
 
-    double alone[2] = {};
-    for (int scale = 0; scale < 2; ++scale) {
+    double alone[3] = {};
+    for (int k = 0; k < 3; ++k) {
       FullLibrary older, newer;
-      ReadFullLibraryFile(paths[scale][0].c_str(), older);
-      ReadFullLibraryFile(paths[scale][1].c_str(), newer);
+      ReadFullLibraryFile(paths[k][0].c_str(), older);
+      ReadFullLibraryFile(paths[k][1].c_str(), newer);
       size_t found = 0;
-      alone[scale] = Median([&] { found = CompatibilityDifferences(older, newer).size(); });
-      std::printf("compare alone: %zu types, %.1f ms, %zu differences\n", older.types.size(), alone[scale] * 1e3, found);
-      for (const std::wstring& path : paths[scale]) DeleteFileW(path.c_str());
+      // Ten comparisons a run: one takes a few milliseconds.
+      alone[k] = Median([&] {
+                   for (int repeat = 0; repeat < 10; ++repeat) found = CompatibilityDifferences(older, newer).size();
+                 }) /
+                 10;
+      std::printf("compare alone: %zu types, %.2f ms, %zu differences\n", older.types.size(), alone[k] * 1e3, found);
+      for (const std::wstring& path : paths[k]) DeleteFileW(path.c_str());
     }
-    ratios.push_back({"compat x4 types", alone[1] / alone[0]});
+    ratios.push_back({"compat x4 types", alone[2] / alone[1]});
   }
 
   // Model bytes.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "common/guid_text.h"
@@ -158,12 +159,37 @@ std::optional<std::string> GuidValue(const GUID& guid) {
 
 std::string Hex(long value) { return FormattedText("0x%08lX", static_cast<unsigned long>(value)); }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// A key that names a type: its GUID where it has one, else its name.
-std::string RefKey(const FullTypeRef& ref) {
-  if (IsNullGuid(ref.guid)) return "n" + ref.name;
-  return "g" + std::string(reinterpret_cast<const char*>(&ref.guid), sizeof ref.guid);
+// A key of a hash map over the records (which outlive it): a GUID, or a kind and a name.
+struct Key {
+  GUID guid{};
+  std::string_view name;
+  int kind = 0;
+  bool operator==(const Key& other) const {
+    return kind == other.kind && name == other.name && IsEqualGUID(guid, other.guid);
+  }
+};
+
+struct KeyHash {
+  size_t operator()(const Key& key) const {
+    uint64_t halves[2];
+    std::memcpy(halves, &key.guid, sizeof halves);
+    return std::hash<std::string_view>()(key.name) ^ (halves[0] * 0x9E3779B97F4A7C15ull) ^ halves[1] ^
+           static_cast<size_t>(key.kind);
+  }
+};
+
+template <class Value>
+using KeyMap = std::unordered_map<Key, Value, KeyHash>;
+
+Key NameKey(std::string_view name, int kind = 0) { return {GUID{}, name, kind}; }
+
+// A referenced type: its GUID where it has one, else its name.
+Key RefKey(const FullTypeRef& ref) { return IsNullGuid(ref.guid) ? NameKey(ref.name, 1) : Key{ref.guid, {}, 0}; }
+
+// Both name the same type, or both none.
+bool SameRef(const FullTypeRef* a, const FullTypeRef* b) {
+  return a && b ? RefKey(*a) == RefKey(*b) : a == b;
 }
 
 std::string RefName(const FullTypeRef& ref) {
@@ -171,9 +197,9 @@ std::string RefName(const FullTypeRef& ref) {
   return IsNullGuid(ref.guid) ? "(an unresolved type)" : Braced(ref.guid);
 }
 
-std::string TypeKey(const FullTypeInfo& type) {
-  if (IsNullGuid(type.guid)) return "n" + std::string(1, static_cast<char>('0' + type.kind)) + type.name;
-  return "g" + std::string(reinterpret_cast<const char*>(&type.guid), sizeof type.guid);
+// A type of this library: its GUID where it has one, else its kind and name.
+Key TypeKey(const FullTypeInfo& type) {
+  return IsNullGuid(type.guid) ? NameKey(type.name, 2 + type.kind) : Key{type.guid, {}, 0};
 }
 
 bool SameType(const FullType& a, const FullType& b) {
@@ -184,7 +210,7 @@ bool SameType(const FullType& a, const FullType& b) {
     for (size_t d = 0; d < x.bounds.size(); ++d)
       if (x.bounds[d].lLbound != y.bounds[d].lLbound || x.bounds[d].cElements != y.bounds[d].cElements) return false;
   }
-  return a.vt != VT_USERDEFINED || RefKey(a.ref) == RefKey(b.ref);
+  return a.vt != VT_USERDEFINED || SameRef(&a.ref, &b.ref);
 }
 
 std::string TypeText(const FullType& type) {
@@ -207,9 +233,7 @@ std::string ValueText(const FullValue& value) {
 
 bool IsVirtual(FUNCKIND kind) { return kind == FUNC_VIRTUAL || kind == FUNC_PUREVIRTUAL; }
 
-std::string FuncKey(const std::string& name, INVOKEKIND kind) {
-  return name + '\0' + static_cast<char>('0' + kind);
-}
+Key FuncKey(const std::string& name, INVOKEKIND kind) { return NameKey(name, kind); }
 
 std::string MemberText(const FullFunc& func) {
   if (func.invokeKind == INVOKE_FUNC) return func.name;
@@ -283,9 +307,9 @@ class LibraryComparer {
 
   void CompareDoc(const Place& at, const FullDoc& before, const FullDoc& after) {
     if (before.docString != after.docString)
-      Add(Class::Cosmetic, at, "documentation changed", Quoted(before.docString), Quoted(after.docString));
+      Add(Class::Cosmetic, at, "documentation changed", IdlString(before.docString), IdlString(after.docString));
     if (before.helpFile != after.helpFile)
-      Add(Class::Cosmetic, at, "help file changed", Quoted(before.helpFile), Quoted(after.helpFile));
+      Add(Class::Cosmetic, at, "help file changed", IdlString(before.helpFile), IdlString(after.helpFile));
     if (before.helpContext != after.helpContext)
       Add(Class::Cosmetic, at, "help context changed", std::to_string(before.helpContext),
           std::to_string(after.helpContext));
@@ -297,20 +321,20 @@ class LibraryComparer {
   // Custom data, matched by its GUID.
   void CompareCustom(const Place& at, const FullCustomData& before, const FullCustomData& after) {
     if (before.empty() && after.empty()) return;
-    std::unordered_map<std::string, size_t> byGuid;
-    for (size_t j = 0; j < after.size(); ++j) byGuid.emplace(Braced(after[j].guid), j);
+    KeyMap<size_t> byGuid;
+    for (size_t j = 0; j < after.size(); ++j) byGuid.emplace(Key{after[j].guid, {}, 0}, j);
     std::vector<char> taken(after.size());
     for (const FullCustom& item : before) {
-      const std::string guid = Braced(item.guid);
-      auto found = byGuid.find(guid);
+      auto found = byGuid.find(Key{item.guid, {}, 0});
       if (found == byGuid.end()) {
-        Add(Class::Cosmetic, at, "custom data " + guid + " removed", ValueText(item.value));
+        Add(Class::Cosmetic, at, "custom data " + Braced(item.guid) + " removed", ValueText(item.value));
         continue;
       }
       taken[found->second] = 1;
       const FullValue& now = after[found->second].value;
       if (!SameValue(item.value, now) || item.value.vt != now.vt)
-        Add(Class::Cosmetic, at, "custom data " + guid + " changed", ValueText(item.value), ValueText(now));
+        Add(Class::Cosmetic, at, "custom data " + Braced(item.guid) + " changed", ValueText(item.value),
+            ValueText(now));
     }
     for (size_t j = 0; j < after.size(); ++j)
       if (!taken[j])
@@ -340,20 +364,20 @@ class LibraryComparer {
     CompareDoc(lib, a_.doc, b_.doc);
     CompareCustom(lib, a_.custom, b_.custom);
     if (a_.helpStringDll != b_.helpStringDll)
-      Add(Class::Cosmetic, lib, "help string DLL changed", Quoted(a_.helpStringDll), Quoted(b_.helpStringDll));
+      Add(Class::Cosmetic, lib, "help string DLL changed", IdlString(a_.helpStringDll), IdlString(b_.helpStringDll));
   }
 
   void CompareTypes() {
-    std::unordered_map<std::string, size_t> byKey, byName;
+    KeyMap<size_t> byKey;
     byKey.reserve(b_.types.size());
-    byName.reserve(b_.types.size());
-    for (size_t j = 0; j < b_.types.size(); ++j) {
-      byKey.emplace(TypeKey(b_.types[j]), j);
-      byName.emplace(b_.types[j].name, j);
-    }
-    std::unordered_map<std::string, size_t> oldKeys;
-    oldKeys.reserve(a_.types.size());
-    for (size_t i = 0; i < a_.types.size(); ++i) oldKeys.emplace(TypeKey(a_.types[i]), i);
+    for (size_t j = 0; j < b_.types.size(); ++j) byKey.emplace(TypeKey(b_.types[j]), j);
+    // What finds a type whose GUID changed, made when the first type with a GUID is missed.
+    KeyMap<size_t> byName, oldKeys;
+    auto missed = [&] {
+      if (!byName.empty() || b_.types.empty()) return;
+      for (size_t j = 0; j < b_.types.size(); ++j) byName.emplace(NameKey(b_.types[j].name), j);
+      for (size_t i = 0; i < a_.types.size(); ++i) oldKeys.emplace(TypeKey(a_.types[i]), i);
+    };
 
     std::vector<char> taken(b_.types.size());
     for (const FullTypeInfo& type : a_.types) {
@@ -364,7 +388,9 @@ class LibraryComparer {
         continue;
       }
       // A type of the same name whose identity the old library doesn't know: this one, anew.
-      if (auto same = byName.find(type.name); !IsNullGuid(type.guid) && same != byName.end() && !taken[same->second]) {
+      if (!IsNullGuid(type.guid)) missed();
+      if (auto same = byName.find(NameKey(type.name)); !IsNullGuid(type.guid) && same != byName.end() &&
+                                                       !taken[same->second]) {
         const FullTypeInfo& now = b_.types[same->second];
         if (!IsNullGuid(now.guid) && !oldKeys.count(TypeKey(now))) {
           taken[same->second] = 1;
@@ -434,7 +460,7 @@ class LibraryComparer {
   void CompareVtable(const Place& at, const FullView& a, const FullView& b, Calls calls) {
     const FullTypeRef* baseA = a.impls.empty() ? nullptr : &a.impls[0].ref;
     const FullTypeRef* baseB = b.impls.empty() ? nullptr : &b.impls[0].ref;
-    if ((baseA ? RefKey(*baseA) : "") != (baseB ? RefKey(*baseB) : ""))
+    if (!SameRef(baseA, baseB))
       Add(Class::Breaking, at, "its base interface changed", baseA ? RefName(*baseA) : "(none)",
           baseB ? RefName(*baseB) : "(none)");
     CompareFuncs(at, a.funcs, b.funcs, calls);
@@ -452,7 +478,7 @@ class LibraryComparer {
   }
 
   void CompareFuncs(const Place& at, const std::vector<FullFunc>& a, const std::vector<FullFunc>& b, Calls calls) {
-    std::unordered_map<std::string, size_t> byKey;
+    KeyMap<size_t> byKey;
     byKey.reserve(b.size());
     for (size_t j = 0; j < b.size(); ++j) byKey.emplace(FuncKey(b[j].name, b[j].invokeKind), j);
     std::vector<char> taken(b.size());
@@ -605,14 +631,14 @@ class LibraryComparer {
 
   void CompareVars(const Place& at, const FullTypeInfo& a, const FullTypeInfo& b) {
     const bool dispatch = a.kind == TKIND_DISPATCH;
-    std::unordered_map<std::string, size_t> byName;
+    KeyMap<size_t> byName;
     byName.reserve(b.vars.size());
-    for (size_t j = 0; j < b.vars.size(); ++j) byName.emplace(b.vars[j].name, j);
+    for (size_t j = 0; j < b.vars.size(); ++j) byName.emplace(NameKey(b.vars[j].name), j);
     std::vector<char> taken(b.vars.size());
     std::vector<ptrdiff_t> match(a.vars.size(), -1);
     std::unordered_map<MEMBERID, size_t> lostById;
     for (size_t i = 0; i < a.vars.size(); ++i) {
-      if (auto found = byName.find(a.vars[i].name); found != byName.end() && !taken[found->second]) {
+      if (auto found = byName.find(NameKey(a.vars[i].name)); found != byName.end() && !taken[found->second]) {
         taken[found->second] = 1;
         match[i] = static_cast<ptrdiff_t>(found->second);
       } else if (dispatch) {
@@ -685,7 +711,7 @@ class LibraryComparer {
   }
 
   void CompareCoclass(const Place& at, const FullView& a, const FullView& b) {
-    std::unordered_map<std::string, size_t> byKey;
+    KeyMap<size_t> byKey;
     byKey.reserve(b.impls.size());
     for (size_t j = 0; j < b.impls.size(); ++j) byKey.emplace(RefKey(b.impls[j].ref), j);
     std::vector<char> taken(b.impls.size());
@@ -711,7 +737,7 @@ class LibraryComparer {
     for (bool source : {false, true}) {
       const FullTypeRef* was = DefaultOf(a, source);
       const FullTypeRef* is = DefaultOf(b, source);
-      if ((was ? RefKey(*was) : "") != (is ? RefKey(*is) : ""))
+      if (!SameRef(was, is))
         Add(Class::Breaking, at, source ? "its [default, source] interface changed" : "its [default] interface changed",
             was ? RefName(*was) : "(none)", is ? RefName(*is) : "(none)");
     }
