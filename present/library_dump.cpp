@@ -1,5 +1,6 @@
 #include "present/library_dump.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -54,14 +55,20 @@ class JsonText {
   // Integers as numbers, and as decimal strings beyond what a double holds exactly.
   void Integer(int64_t value) {
     Value();
-    if (value > kExact || value < -kExact)
-      out_ += FormattedText("\"%" PRId64 "\"", value);
-    else
-      out_ += FormattedText("%" PRId64, value);
+    const bool inexact = value > kExact || value < -kExact;
+    if (inexact) out_ += '"';
+    AppendNumber(value);
+    if (inexact) out_ += '"';
   }
   void Unsigned(uint64_t value) {
+    if (value <= static_cast<uint64_t>(kExact)) {
+      Integer(static_cast<int64_t>(value));
+      return;
+    }
     Value();
-    out_ += FormattedText(value > static_cast<uint64_t>(kExact) ? "\"%" PRIu64 "\"" : "%" PRIu64, value);
+    out_ += '"';
+    AppendNumber(value);
+    out_ += '"';
   }
   // A double that reads back to the same bits; JSON has no infinities or NaN, which go as text.
   void Real(double value) {
@@ -97,6 +104,13 @@ class JsonText {
 
  private:
   static constexpr int64_t kExact = (int64_t{1} << 53);
+
+  template <class Number>
+  void AppendNumber(Number value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+  }
 
   struct Level {
     bool first = true;
@@ -274,11 +288,26 @@ class Dumper {
 
  private:
   void Guid(const GUID& g) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    json_.String(text);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char text[38];
+    char* at = text;
+    auto put = [&](unsigned long value, int digits) {
+      for (int i = digits - 1; i >= 0; --i, value >>= 4) at[i] = kHex[value & 15];
+      at += digits;
+    };
+    *at++ = '{';
+    put(g.Data1, 8);
+    *at++ = '-';
+    put(g.Data2, 4);
+    *at++ = '-';
+    put(g.Data3, 4);
+    *at++ = '-';
+    put(g.Data4[0], 2);
+    put(g.Data4[1], 2);
+    *at++ = '-';
+    for (int i = 2; i < 8; ++i) put(g.Data4[i], 2);
+    *at++ = '}';
+    json_.String({text, sizeof text});
   }
   void GuidOrNull(const GUID& guid) {
     if (IsNullGuid(guid))

@@ -172,21 +172,23 @@ class Comparer {
   // Custom data: the same items in the same order. taken: whether widl writes custom data in
   // this place at all.
   void SameCustom(const std::string& where, const FullCustomData& a, const FullCustomData& b, bool taken = true) {
-    auto stamp = [&](const FullCustom& item) {
+    std::vector<std::string> stamps[2];
+    auto stamp = [&](const FullCustom& item, int side) {
       if (!IsCompilerStamp(item.guid)) return false;
-      result_.allowances.insert(kAllowCompilerStamps);
+      stamps[side].push_back(GuidText(item.guid) + ValueText(item.value));
       return true;
     };
     std::vector<const FullCustom*> expected, found;
     for (const FullCustom& item : a) {
-      if (stamp(item)) continue;
+      if (stamp(item, 0)) continue;
       if (taken && !WidlCustomValue(item.value).empty())
         expected.push_back(&item);
       else
         result_.allowances.insert(kAllowUntakenCustomData);
     }
     for (const FullCustom& item : b)
-      if (!stamp(item)) found.push_back(&item);
+      if (!stamp(item, 1)) found.push_back(&item);
+    if (stamps[0] != stamps[1]) result_.allowances.insert(kAllowCompilerStamps);
     if (expected.size() != found.size()) {
       Differ(where, "custom data: " + std::to_string(expected.size()) + " items became " + std::to_string(found.size()));
       return;
