@@ -486,8 +486,8 @@ class Writer {
 
   void WriteInterface(const FullTypeInfo& type, const FullView& view, bool dual, bool outside) {
     Attributes attributes;
-    bool hasBase = !view.impls.empty();
-    attributes.Add(hasBase || type.name == "IUnknown" ? "object" : "odl");
+    const std::string base = view.impls.empty() ? "" : BaseName(view);
+    attributes.Add(!base.empty() || type.name == "IUnknown" ? "object" : "odl");
     // Outside the library block the compiler checks an interface for marshaling, which a
     // type library doesn't need: local spares it that, and the library doesn't record it.
     if (outside) attributes.Add("local");
@@ -495,7 +495,7 @@ class Writer {
     if (dual) attributes.Add("dual");
     if ((type.flags & TYPEFLAG_FOLEAUTOMATION) && !dual) attributes.Add("oleautomation");
     std::string head = "interface " + Name(type.name);
-    if (hasBase) head += " : " + BaseName(view);
+    if (!base.empty()) head += " : " + base;
     Open(attributes, head, type.name);
     for (size_t i = 1; i < view.impls.size(); ++i)
       Comment("It also names " + view.impls[i].ref.name + " as implemented, which an interface can't declare.");
@@ -503,18 +503,22 @@ class Writer {
     Close();
   }
 
-  // The interface an interface is declared to derive from. A base that isn't one (a widl-built
-  // library's base can resolve to a structure) can't be declared: IDispatch or IUnknown stands
-  // for it, as the vtable offsets of the functions say, and a comment says what it was.
+  // The interface an interface is declared to derive from, or "" for none. A base that isn't
+  // one (a widl-built library's base can resolve to a structure) can't be declared: as the
+  // vtable offset of the first function says, IDispatch or IUnknown stands for it, or no base
+  // where nothing comes before that function, and a comment says what it was.
   std::string BaseName(const FullView& view) {
     const FullTypeRef& base = view.impls[0].ref;
     if (base.kind == TKIND_INTERFACE || (base.kind == TKIND_DISPATCH && (base.flags & TYPEFLAG_FDUAL))) return base.name;
     const int slot = library_.sysKind == SYS_WIN64 ? 8 : 4;
-    const bool dispatch = !view.funcs.empty() && view.funcs[0].vtableOffset >= 7 * slot;
-    const char* stand = dispatch ? "IDispatch" : "IUnknown";
-    Comment("The original names " + (base.name.empty() ? std::string("a type that the platform could not resolve")
-                                                        : "the " + KindName(base.kind) + " " + base.name) +
-            " as the base of the next interface, which IDL can't declare: " + stand + " stands for it.");
+    const int inherited = view.funcs.empty() ? 3 : view.funcs[0].vtableOffset / slot;
+    const char* stand = inherited >= 7 ? "IDispatch" : inherited > 0 ? "IUnknown" : "";
+    Comment("The original names " +
+            (base.name.empty() ? std::string("a type that the platform could not resolve")
+                               : "the " + KindName(base.kind) + " " + base.name) +
+            " as the base of the next interface, which IDL can't declare: " +
+            (*stand ? std::string(stand) + " stands for it." : "it is declared without a base, as its first function's "
+                                                               "vtable slot is the first."));
     return stand;
   }
 

@@ -30,6 +30,8 @@ const char* const kAllowUntakenAttributes =
     "properties and enum constants; predeclid, replaceable and usesgetlasterror; a dispinterface's version and "
     "nonextensible): the IDL gives them in a comment";
 
+const char* const kAllowBasesThatAreNoInterfaces =
+    "bases that are no interfaces (IDL can't declare them; the IDL says so and declares what stands for them)";
 const char* const kAllowCompilerStamps =
     "the compiler's stamps in the library's custom data (when and by which version; the compiler writes them anew)";
 const char* const kAllowCustomNumbers = "custom data of numbers other than longs (widl writes each number as a long)";
@@ -325,9 +327,9 @@ class Comparer {
     for (const std::string& problem : a.problems) Differ(where, "the original could not be read whole: " + problem);
     for (const std::string& problem : b.problems) Differ(where, "the copy could not be read whole: " + problem);
     if (a.kind == TKIND_ALIAS) SameType(where + ", aliased type", a.aliased, b.aliased);
-    View(where, a.view, b.view);
+    View(where, a.view, b.view, a.kind == TKIND_INTERFACE);
     Same(where, "being dual", a.hasDualInterface, b.hasDualInterface);
-    if (a.hasDualInterface && b.hasDualInterface) View(where + " (vtable)", a.dualInterface, b.dualInterface);
+    if (a.hasDualInterface && b.hasDualInterface) View(where + " (vtable)", a.dualInterface, b.dualInterface, true);
     if (a.kind == TKIND_MODULE && !a.vars.empty() && b.vars.empty()) {
       result_.allowances.insert(kAllowModuleConstants);
       return;
@@ -346,15 +348,27 @@ class Comparer {
   }
 
   // The functions that IDL can't declare leave their vtable slots out of the copy.
-  void View(const std::string& where, const FullView& a, const FullView& b) {
+  static bool IsInterface(const FullTypeRef& ref) {
+    return ref.kind == TKIND_INTERFACE || (ref.kind == TKIND_DISPATCH && (ref.flags & TYPEFLAG_FDUAL));
+  }
+
+  // isInterface: the view is an interface's, whose first implemented type is its base.
+  void View(const std::string& where, const FullView& a, const FullView& b, bool isInterface) {
     SameFlags(where, "view's flags", a.typeFlags, b.typeFlags, untakenTypeFlags_);
-    SameNumber(where, "number of implemented types", static_cast<long long>(a.impls.size()),
-               static_cast<long long>(b.impls.size()));
-    for (size_t i = 0; i < a.impls.size() && i < b.impls.size(); ++i) {
-      std::string at = where + ", implemented type " + a.impls[i].ref.name;
-      SameRef(at, a.impls[i].ref, b.impls[i].ref);
-      SameNumber(at, "flags", a.impls[i].flags, b.impls[i].flags);
-      SameCustom(at, a.impls[i].custom, b.impls[i].custom, false);
+    // An interface's base that is no interface: what stands for it, if anything, is the copy's.
+    if (isInterface && !a.impls.empty() && !IsInterface(a.impls[0].ref)) {
+      result_.allowances.insert(kAllowBasesThatAreNoInterfaces);
+      if (b.impls.size() > 1 || (!b.impls.empty() && !IsInterface(b.impls[0].ref)))
+        Differ(where, "the base that stands for " + a.impls[0].ref.name + " is no interface");
+    } else {
+      SameNumber(where, "number of implemented types", static_cast<long long>(a.impls.size()),
+                 static_cast<long long>(b.impls.size()));
+      for (size_t i = 0; i < a.impls.size() && i < b.impls.size(); ++i) {
+        std::string at = where + ", implemented type " + a.impls[i].ref.name;
+        SameRef(at, a.impls[i].ref, b.impls[i].ref);
+        SameNumber(at, "flags", a.impls[i].flags, b.impls[i].flags);
+        SameCustom(at, a.impls[i].custom, b.impls[i].custom, false);
+      }
     }
     const int slot = original_.sysKind == SYS_WIN64 ? 8 : 4;
     std::vector<const FullFunc*> expected;
