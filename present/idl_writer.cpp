@@ -126,19 +126,20 @@ class Attributes {
     if (doc.helpContext) Add("helpcontext", Hex(doc.helpContext));
     if (doc.helpStringContext) Add("helpstringcontext", Hex(doc.helpStringContext));
   }
-  // Custom data: the items whose values widl writes back, and in other those it doesn't.
-  void Custom(const FullCustomData& custom, Attributes& other) {
+  // Custom data: the items whose values widl writes back, and in other (when given) those it
+  // doesn't.
+  void Custom(const FullCustomData& custom, Attributes* other) {
     for (const FullCustom& item : custom) {
       std::string value = WidlCustomValue(item.value);
-      if (value.empty())
-        other.MidlCustom(item);
-      else
+      if (!value.empty())
         Add("custom", IdlGuid(item.guid) + ", " + value);
+      else if (other)
+        other->MidlCustom(item);
     }
   }
   // An item of custom data as MIDL takes it.
   void MidlCustom(const FullCustom& item) {
-    std::string value = MidlCustomValue(item.value);
+    std::string value = IdlValue(item.value);
     Add("custom", IdlGuid(item.guid) + ", " +
                       (value.empty() ? FormattedText("/* a value of variant type %u */", item.value.vt) : value));
   }
@@ -225,7 +226,7 @@ class Writer {
         stamps.MidlCustom(item);
       else
         custom.push_back(item);
-    attributes.Custom(custom, untaken);
+    attributes.Custom(custom, &untaken);
     if (!stamps.Empty()) Comment("The compiler's stamps, which the compiler of this IDL writes anew: " + stamps.Text());
     if (!untaken.Empty()) Comment("widl takes no " + untaken.Text() + " here");
     Line(attributes.Text());
@@ -343,8 +344,7 @@ class Writer {
       attributes.Add("version", Version(type.majorVersion, type.minorVersion));
     attributes.Doc(type.doc);
     attributes.Flags(flags & ~kImpliedTypeFlags & ~UntakenTypeFlags(type), kTypeFlags);
-    Attributes untaken;
-    if (type.kind != TKIND_COCLASS) attributes.Custom(type.custom, untaken);
+    if (type.kind != TKIND_COCLASS) attributes.Custom(type.custom, nullptr);
   }
 
   // The type's attributes that widl takes nowhere or not on a type of its kind (MIDL does),
@@ -358,8 +358,7 @@ class Writer {
     if (type.kind == TKIND_COCLASS) {
       for (const FullCustom& item : type.custom) untaken.MidlCustom(item);
     } else {
-      Attributes taken;
-      taken.Custom(type.custom, untaken);
+      Attributes().Custom(type.custom, &untaken);
     }
     if (!untaken.Empty()) Comment("widl takes no " + untaken.Text() + " here");
   }
@@ -440,7 +439,7 @@ class Writer {
     taken.Flags(var.flags & takenFlags, kVarFlags);
     other.Flags(var.flags & ~takenFlags, kVarFlags);
     (any ? taken : other).Doc(var.doc);
-    taken.Custom(var.custom, other);
+    taken.Custom(var.custom, &other);
     VarAttributeTexts texts{taken, ""};
     if (!other.Empty()) texts.comment = "  // widl takes no " + other.Text() + " here";
     return texts;
@@ -557,7 +556,7 @@ class Writer {
       Attributes implAttributes;
       implAttributes.Flags(static_cast<unsigned>(impl.flags), kImplFlags);
       Attributes implUntaken;
-      implAttributes.Custom(impl.custom, implUntaken);
+      implAttributes.Custom(impl.custom, &implUntaken);
       bool dispatch = impl.ref.kind == TKIND_DISPATCH && !(impl.ref.flags & TYPEFLAG_FDUAL);
       if (impl.ref.name.empty()) {
         Comment("An implemented type that the platform could not resolve is left out.");
@@ -589,7 +588,7 @@ class Writer {
     attributes.Doc(func.doc);
     Attributes untaken;
     untaken.Flags(func.flags & kUntakenFuncFlags, kFuncFlags);
-    attributes.Custom(func.custom, untaken);
+    attributes.Custom(func.custom, &untaken);
 
     // The compiler counts the parameters that say optional; a default value implies optional
     // without being counted. So the last of those with defaults say it too where the count
@@ -620,7 +619,7 @@ class Writer {
       if (optional && (!param.hasDefault || defaults++ >= quiet)) paramAttributes.Add("optional");
       if (param.hasDefault) paramAttributes.Add("defaultvalue", IdlDefaultValue(param));
       Attributes paramUntaken;
-      paramAttributes.Custom(param.custom, paramUntaken);
+      paramAttributes.Custom(param.custom, &paramUntaken);
       if (!paramUntaken.Empty()) untaken.Add(param.name + " " + paramUntaken.Text());
       if (i) line += ", ";
       if (!paramAttributes.Empty()) line.append(paramAttributes.Text()).append(" ");
