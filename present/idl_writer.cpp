@@ -344,7 +344,7 @@ class Writer {
       attributes.Add("version", Version(type.majorVersion, type.minorVersion));
     attributes.Doc(type.doc);
     attributes.Flags(flags & ~kImpliedTypeFlags & ~UntakenTypeFlags(type), kTypeFlags);
-    if (type.kind != TKIND_COCLASS) attributes.Custom(type.custom, nullptr);
+    if (type.kind != TKIND_COCLASS) attributes.Custom(type.view.custom, nullptr);
   }
 
   // The type's attributes that widl takes nowhere or not on a type of its kind (MIDL does),
@@ -356,9 +356,9 @@ class Writer {
     untaken.Flags(type.flags & UntakenTypeFlags(type), kTypeFlags);
     // widl refuses custom data on a coclass.
     if (type.kind == TKIND_COCLASS) {
-      for (const FullCustom& item : type.custom) untaken.MidlCustom(item);
+      for (const FullCustom& item : type.view.custom) untaken.MidlCustom(item);
     } else {
-      Attributes().Custom(type.custom, &untaken);
+      Attributes().Custom(type.view.custom, &untaken);
     }
     if (!untaken.Empty()) Comment("widl takes no " + untaken.Text() + " here");
   }

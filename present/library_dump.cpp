@@ -570,7 +570,7 @@ class Dumper {
     json_.Key("vtableSize");
     json_.Integer(type.view.vtableSize);
     Doc(type.doc);
-    Custom(type.custom);
+    Custom(type.view.custom);
     Implements(type.view.impls);
     if (type.kind == TKIND_ALIAS) {
       json_.Key("aliasOf");
@@ -592,6 +592,7 @@ class Dumper {
       Flags(type.dualInterface.typeFlags, kTypeFlags);
       json_.Key("vtableSize");
       json_.Integer(type.dualInterface.vtableSize);
+      Custom(type.dualInterface.custom);
       Implements(type.dualInterface.impls);
       Functions(type.dualInterface.funcs);
       json_.EndObject();

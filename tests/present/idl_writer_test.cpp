@@ -389,7 +389,7 @@ TEST(IdlWriter, CustomDataInEveryPlace) {
   method.custom = {item(1, VT_I4, -1)};
   method.params[0].custom = {item(2, VT_BSTR, 0, "on a \"parameter\""), real};
   FullTypeInfo face = Interface("IFace", 1, {method});
-  face.custom = {item(3, VT_I2, -2)};
+  face.view.custom = {item(3, VT_I2, -2)};
   FullTypeInfo colours = Type("Colours", TKIND_ENUM, 2);
   FullVar red;
   red.name = "Red";
@@ -400,7 +400,7 @@ TEST(IdlWriter, CustomDataInEveryPlace) {
   colours.vars = {red};
   FullTypeInfo thing = Type("Thing", TKIND_COCLASS, 3);
   thing.flags = TYPEFLAG_FCANCREATE;
-  thing.custom = {item(5, VT_I4, 5)};
+  thing.view.custom = {item(5, VT_I4, 5)};
   FullImpl impl;
   impl.ref = Ref(0, "IFace", TKIND_INTERFACE).ref;
   impl.custom = {item(6, VT_I4, 6)};

@@ -310,6 +310,7 @@ class Comparer {
     untakenTypeFlags_ =
         TYPEFLAG_FPREDECLID | TYPEFLAG_FREPLACEABLE | (plainDispinterface ? TYPEFLAG_FNONEXTENSIBLE : 0);
     SameFlags(where, "flags", a.flags, b.flags, untakenTypeFlags_);
+    coclass_ = a.kind == TKIND_COCLASS;
     if (plainDispinterface && !b.majorVersion && !b.minorVersion && (a.majorVersion || a.minorVersion)) {
       result_.allowances.insert(kAllowUntakenAttributes);
     } else {
@@ -323,7 +324,6 @@ class Comparer {
     SameLayout(where, "instance size", a.instanceSize, b.instanceSize);
     SameDoc(where, a.doc, b.doc);
     SameText(where, "DLL name", a.dllName, b.dllName);
-    SameCustom(where, a.custom, b.custom, a.kind != TKIND_COCLASS);
     for (const std::string& problem : a.problems) Differ(where, "the original could not be read whole: " + problem);
     for (const std::string& problem : b.problems) Differ(where, "the copy could not be read whole: " + problem);
     if (a.kind == TKIND_ALIAS) SameType(where + ", aliased type", a.aliased, b.aliased);
@@ -354,6 +354,7 @@ class Comparer {
 
   // isInterface: the view is an interface's, whose first implemented type is its base.
   void View(const std::string& where, const FullView& a, const FullView& b, bool isInterface) {
+    SameCustom(where, a.custom, b.custom, !coclass_);
     SameFlags(where, "view's flags", a.typeFlags, b.typeFlags, untakenTypeFlags_);
     // An interface's base that is no interface: what stands for it, if anything, is the copy's.
     if (isInterface && !a.impls.empty() && !IsInterface(a.impls[0].ref)) {
@@ -508,6 +509,7 @@ class Comparer {
   std::set<std::string> importedNames_;  // the names of the types of the original's imported libraries
   bool ownLayout_ = false;               // the type being compared is laid out by widl's own rules
   bool enumConstants_ = false;           // the type being compared is an enum
+  bool coclass_ = false;                 // the type being compared is a coclass
   unsigned untakenTypeFlags_ = 0;        // the type flags widl takes on no type of the kind being compared
   LibraryComparison result_;
 };
