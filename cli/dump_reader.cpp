@@ -369,7 +369,7 @@ class DumpReader {
     type.instanceSize = json.at("size").get<ULONG>();
     type.alignment = json.at("alignment").get<WORD>();
     type.doc = Doc(json);
-    type.custom = Custom(json);
+    type.view.custom = Custom(json);
     type.view.typeFlags = type.flags;
     type.view.vtableSize = json.at("vtableSize").get<WORD>();
     type.view.impls = Implements(json);
@@ -391,6 +391,7 @@ class DumpReader {
     if (json.contains("dual")) {
       const Json& dual = json.at("dual");
       type.hasDualInterface = true;
+      type.dualInterface.custom = Custom(dual);
       type.dualInterface.typeFlags = static_cast<WORD>(Flags(dual.at("flags"), kTypeFlags));
       type.dualInterface.vtableSize = dual.at("vtableSize").get<WORD>();
       type.dualInterface.impls = Implements(dual);

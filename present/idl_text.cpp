@@ -176,8 +176,6 @@ std::string WidlCustomValue(const FullValue& value) {
   return "";
 }
 
-std::string MidlCustomValue(const FullValue& value) { return IdlValue(value); }
-
 const char* IdlBaseTypeName(VARTYPE vt) {
   for (const BaseTypeRow& row : kBaseTypes)
     if (row.vt == vt) return row.name;

@@ -32,9 +32,8 @@ std::string IdlDefaultValue(const FullParam& param);
 // The argument of a custom attribute that widl writes back as the same value ("text", 12,
 // 0xffffffff for -1 as a long: it writes every number as a long and takes no minus sign), or
 // "" when it writes none for the value: numbers of other widths are kept as longs, others not
-// at all. MidlCustomValue: the literal that MIDL takes for any value, "" for none.
+// at all. (MIDL takes IdlValue's literal for any value.)
 std::string WidlCustomValue(const FullValue& value);
-std::string MidlCustomValue(const FullValue& value);
 
 // The custom data that IDL compilers stamp a library with (when, by which version), which the
 // compiler of the IDL writes anew.

@@ -381,12 +381,12 @@ class LibraryComparer {
 
     std::vector<char> taken(b_.types.size());
     for (const FullTypeInfo& type : a_.types) {
-      Place at = TypePlace(type.name);
       if (auto found = byKey.find(TypeKey(type)); found != byKey.end() && !taken[found->second]) {
         taken[found->second] = 1;
         CompareType(type, b_.types[found->second]);
         continue;
       }
+      const Place at = TypePlace(type.name);
       // A type of the same name whose identity the old library doesn't know: this one, anew.
       if (!IsNullGuid(type.guid)) missed();
       if (auto same = byName.find(NameKey(type.name)); !IsNullGuid(type.guid) && same != byName.end() &&
@@ -422,7 +422,7 @@ class LibraryComparer {
           FormattedText("%u.%u", b.majorVersion, b.minorVersion));
     CompareFlags(at, a.flags, b.flags, kTypeFlags);
     CompareDoc(at, a.doc, b.doc);
-    CompareCustom(at, a.custom, b.custom);
+    CompareCustom(at, a.view.custom, b.view.custom);
     switch (a.kind) {
       case TKIND_RECORD:
       case TKIND_UNION:
@@ -442,6 +442,7 @@ class LibraryComparer {
         // A dual interface is compared on its vtable view, which has every method the
         // dispatch view has, with its slot; a vanished vtable is the flag's breaking change.
         if (a.hasDualInterface && b.hasDualInterface) {
+          CompareCustom(at, a.dualInterface.custom, b.dualInterface.custom);
           CompareVtable(at, a.dualInterface, b.dualInterface, Calls::Dual);
         } else {
           CompareFuncs(at, a.view.funcs, b.view.funcs, Calls::Dispatch);

@@ -1,5 +1,6 @@
 #include "present/library_dump.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -13,10 +14,10 @@
 namespace {
 
 // A JSON text written as it goes: objects and arrays one member a line, indented by two
-// blanks; an array begun inline keeps all of its elements on its line.
+// blanks; an object or array begun inline keeps all that it holds on its line.
 class JsonText {
  public:
-  void BeginObject() { Open('{', false); }
+  void BeginObject(bool inlined = false) { Open('{', inlined); }
   void EndObject() { Close('}'); }
   void BeginArray(bool inlined = false) { Open('[', inlined); }
   void EndArray() { Close(']'); }
@@ -33,35 +34,41 @@ class JsonText {
   }
   void Quoted(std::string_view text) {
     out_ += '"';
-    for (char c : text) {
-      const auto u = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += c;
-      } else if (u >= 0x20) {
-        out_ += c;
-      } else {
-        switch (c) {
-          case '\n': out_ += "\\n"; break;
-          case '\r': out_ += "\\r"; break;
-          case '\t': out_ += "\\t"; break;
-          default: out_ += FormattedText("\\u%04x", u); break;
-        }
+    size_t plain = 0;  // where the run of characters that need no escape began
+    for (size_t i = 0; i < text.size(); ++i) {
+      const auto u = static_cast<unsigned char>(text[i]);
+      if (u >= 0x20 && u != '"' && u != '\\') continue;
+      out_.append(text.data() + plain, i - plain);
+      plain = i + 1;
+      switch (u) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default: out_ += FormattedText("\\u%04x", u); break;
       }
     }
+    out_.append(text.data() + plain, text.size() - plain);
     out_ += '"';
   }
   // Integers as numbers, and as decimal strings beyond what a double holds exactly.
   void Integer(int64_t value) {
     Value();
-    if (value > kExact || value < -kExact)
-      out_ += FormattedText("\"%" PRId64 "\"", value);
-    else
-      out_ += FormattedText("%" PRId64, value);
+    const bool inexact = value > kExact || value < -kExact;
+    if (inexact) out_ += '"';
+    AppendNumber(value);
+    if (inexact) out_ += '"';
   }
   void Unsigned(uint64_t value) {
+    if (value <= static_cast<uint64_t>(kExact)) {
+      Integer(static_cast<int64_t>(value));
+      return;
+    }
     Value();
-    out_ += FormattedText(value > static_cast<uint64_t>(kExact) ? "\"%" PRIu64 "\"" : "%" PRIu64, value);
+    out_ += '"';
+    AppendNumber(value);
+    out_ += '"';
   }
   // A double that reads back to the same bits; JSON has no infinities or NaN, which go as text.
   void Real(double value) {
@@ -90,6 +97,7 @@ class JsonText {
     out_ += value ? "true" : "false";
   }
 
+  void Reserve(size_t bytes) { out_.reserve(bytes); }
   std::string Take() {
     out_ += "\r\n";
     return std::move(out_);
@@ -97,6 +105,13 @@ class JsonText {
 
  private:
   static constexpr int64_t kExact = (int64_t{1} << 53);
+
+  template <class Number>
+  void AppendNumber(Number value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+  }
 
   struct Level {
     bool first = true;
@@ -257,6 +272,14 @@ class Dumper {
   explicit Dumper(const FullLibrary& library) : library_(library) {}
 
   std::string Write() {
+    // Room for the whole text, as it comes to about this much, so that it is seldom moved.
+    size_t estimate = 4096;
+    for (const FullTypeInfo& type : library_.types) {
+      estimate += 1024 + type.vars.size() * 400;
+      for (const FullView* view : {&type.view, &type.dualInterface})
+        for (const FullFunc& func : view->funcs) estimate += 700 + func.params.size() * 150;
+    }
+    json_.Reserve(estimate);
     json_.BeginObject();
     json_.Key("schema");
     json_.Integer(1);
@@ -274,11 +297,26 @@ class Dumper {
 
  private:
   void Guid(const GUID& g) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    json_.String(text);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char text[38];
+    char* at = text;
+    auto put = [&](unsigned long value, int digits) {
+      for (int i = digits - 1; i >= 0; --i, value >>= 4) at[i] = kHex[value & 15];
+      at += digits;
+    };
+    *at++ = '{';
+    put(g.Data1, 8);
+    *at++ = '-';
+    put(g.Data2, 4);
+    *at++ = '-';
+    put(g.Data3, 4);
+    *at++ = '-';
+    put(g.Data4[0], 2);
+    put(g.Data4[1], 2);
+    *at++ = '-';
+    for (int i = 2; i < 8; ++i) put(g.Data4[i], 2);
+    *at++ = '}';
+    json_.String({text, sizeof text});
   }
   void GuidOrNull(const GUID& guid) {
     if (IsNullGuid(guid))
@@ -313,7 +351,7 @@ class Dumper {
   }
 
   void Version(WORD major, WORD minor) {
-    json_.BeginObject();
+    json_.BeginObject(true);
     json_.Key("major");
     json_.Integer(major);
     json_.Key("minor");
@@ -342,7 +380,7 @@ class Dumper {
     json_.Key("custom");
     json_.BeginArray();
     for (const FullCustom& item : custom) {
-      json_.BeginObject();
+      json_.BeginObject(true);
       json_.Key("guid");
       Guid(item.guid);
       json_.Key("value");
@@ -353,7 +391,7 @@ class Dumper {
   }
 
   void Value(const FullValue& value) {
-    json_.BeginObject();
+    json_.BeginObject(true);
     json_.Key("vt");
     json_.String(VarTypeText(value.vt));
     json_.Key("value");
@@ -394,12 +432,12 @@ class Dumper {
 
   // A type description, outermost first, with the IDL text of the whole at the top.
   void TypeDesc(const FullType& type) {
-    std::string text;
-    AppendIdlDeclaration(text, type, "", nullptr);
-    TypeStep(type, 0, &text);
+    typeText_.clear();
+    AppendIdlDeclaration(typeText_, type, "", nullptr);
+    TypeStep(type, 0, &typeText_);
   }
   void TypeStep(const FullType& type, size_t step, const std::string* text) {
-    json_.BeginObject();
+    json_.BeginObject(true);
     if (step < type.steps.size()) {
       const FullTypeStep& at = type.steps[step];
       json_.Key("vt");
@@ -438,7 +476,7 @@ class Dumper {
 
   // A reference to a type: its library (null for this one), name and GUID.
   void Ref(const FullTypeRef& ref) {
-    json_.BeginObject();
+    json_.BeginObject(true);
     json_.Key("library");
     if (ref.importIndex >= 0 && static_cast<size_t>(ref.importIndex) < library_.imports.size())
       Guid(library_.imports[static_cast<size_t>(ref.importIndex)].guid);
@@ -532,7 +570,7 @@ class Dumper {
     json_.Key("vtableSize");
     json_.Integer(type.view.vtableSize);
     Doc(type.doc);
-    Custom(type.custom);
+    Custom(type.view.custom);
     Implements(type.view.impls);
     if (type.kind == TKIND_ALIAS) {
       json_.Key("aliasOf");
@@ -554,6 +592,7 @@ class Dumper {
       Flags(type.dualInterface.typeFlags, kTypeFlags);
       json_.Key("vtableSize");
       json_.Integer(type.dualInterface.vtableSize);
+      Custom(type.dualInterface.custom);
       Implements(type.dualInterface.impls);
       Functions(type.dualInterface.funcs);
       json_.EndObject();
@@ -592,7 +631,7 @@ class Dumper {
     json_.Key("params");
     json_.BeginArray();
     for (const FullParam& param : func.params) {
-      json_.BeginObject();
+      json_.BeginObject(true);
       json_.Key("name");
       json_.String(param.name);
       json_.Key("type");
@@ -647,6 +686,7 @@ class Dumper {
 
   const FullLibrary& library_;
   JsonText json_;
+  std::string typeText_;  // one room for the IDL text of every type description
 };
 
 }  // namespace

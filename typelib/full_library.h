@@ -119,6 +119,7 @@ struct FullImpl {
 // The functions of one view of a type and what it derives from. A dual interface has two: the
 // dispatch view that its type info itself describes and the vtable interface behind it.
 struct FullView {
+  FullCustomData custom;  // of the type info itself
   WORD typeFlags = 0;
   WORD vtableSize = 0;  // cbSizeVft
   std::vector<FullImpl> impls;
@@ -136,8 +137,7 @@ struct FullTypeInfo {
   WORD alignment = 0;      // cbAlignment
   ULONG instanceSize = 0;  // cbSizeInstance
   FullDoc doc;
-  FullCustomData custom;
-  FullView view;  // functions, implemented types, vtable size
+  FullView view;  // functions, implemented types, vtable size, custom data
   std::vector<FullVar> vars;
   FullType aliased;               // TKIND_ALIAS only
   bool hasDualInterface = false;  // a dual dispinterface: dualInterface is its vtable view

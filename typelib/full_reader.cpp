@@ -154,8 +154,6 @@ class LibraryReader {
     else
       type.problems.push_back(Failure("GetDocumentation of the type", hr));
     type.doc.helpStringContext = HelpStringContext(info, MEMBERID_NIL);
-    ReadCustom(info, type.custom, type.problems, "GetAllCustData of the type",
-               [](ITypeInfo2* info2, CUSTDATA* data) { return info2->GetAllCustData(data); });
 
     TypeAttrPtr attr;
     if (FAILED(hr = attr.Fetch(info))) {
@@ -195,6 +193,8 @@ class LibraryReader {
   }
 
   void ReadView(ITypeInfo* info, const TYPEATTR& attr, FullView& view, std::vector<std::string>& problems) {
+    ReadCustom(info, view.custom, problems, "GetAllCustData of the type",
+               [](ITypeInfo2* info2, CUSTDATA* data) { return info2->GetAllCustData(data); });
     view.typeFlags = attr.wTypeFlags;
     view.vtableSize = attr.cbSizeVft;
     view.impls.resize(attr.cImplTypes);

@@ -185,6 +185,12 @@ TEST(DumpCommand, CustomDataAndDefaultValues) {
   const nlohmann::json& method = dump["types"][0]["functions"][0];
   EXPECT_EQ(method["custom"][0]["value"], (nlohmann::json{{"vt", "VT_I4"}, {"value", -1}}));
   EXPECT_EQ(method["params"][0]["custom"][0]["value"]["value"], "on a parameter");
+  // A dual interface's two type infos each hold their own (widl writes the same to both).
+  const nlohmann::json& dual = dump["types"][1];
+  ASSERT_EQ(dual["name"], "IDualCustom");
+  EXPECT_EQ(dual["custom"][0]["value"], (nlohmann::json{{"vt", "VT_I4"}, {"value", 6}}));
+  EXPECT_EQ(dual["dual"]["custom"], dual["custom"]);
+  EXPECT_EQ(dual["dual"]["functions"][0]["params"][0]["custom"][0]["value"], (nlohmann::json{{"vt", "VT_I4"}, {"value", 8}}));
 
   nlohmann::json defaults = Dump(Fixture(L"defaults.dll"));
   const nlohmann::json& funcs = defaults["types"][0]["functions"];

@@ -30,6 +30,8 @@ const char* const kAllowUntakenAttributes =
     "properties and enum constants; predeclid, replaceable and usesgetlasterror; a dispinterface's version and "
     "nonextensible): the IDL gives them in a comment";
 
+const char* const kAllowBasesThatAreNoInterfaces =
+    "bases that are no interfaces (IDL can't declare them; the IDL says so and declares what stands for them)";
 const char* const kAllowCompilerStamps =
     "the compiler's stamps in the library's custom data (when and by which version; the compiler writes them anew)";
 const char* const kAllowCustomNumbers = "custom data of numbers other than longs (widl writes each number as a long)";
@@ -172,21 +174,23 @@ class Comparer {
   // Custom data: the same items in the same order. taken: whether widl writes custom data in
   // this place at all.
   void SameCustom(const std::string& where, const FullCustomData& a, const FullCustomData& b, bool taken = true) {
-    auto stamp = [&](const FullCustom& item) {
+    std::vector<std::string> stamps[2];
+    auto stamp = [&](const FullCustom& item, int side) {
       if (!IsCompilerStamp(item.guid)) return false;
-      result_.allowances.insert(kAllowCompilerStamps);
+      stamps[side].push_back(GuidText(item.guid) + ValueText(item.value));
       return true;
     };
     std::vector<const FullCustom*> expected, found;
     for (const FullCustom& item : a) {
-      if (stamp(item)) continue;
+      if (stamp(item, 0)) continue;
       if (taken && !WidlCustomValue(item.value).empty())
         expected.push_back(&item);
       else
         result_.allowances.insert(kAllowUntakenCustomData);
     }
     for (const FullCustom& item : b)
-      if (!stamp(item)) found.push_back(&item);
+      if (!stamp(item, 1)) found.push_back(&item);
+    if (stamps[0] != stamps[1]) result_.allowances.insert(kAllowCompilerStamps);
     if (expected.size() != found.size()) {
       Differ(where, "custom data: " + std::to_string(expected.size()) + " items became " + std::to_string(found.size()));
       return;
@@ -306,6 +310,7 @@ class Comparer {
     untakenTypeFlags_ =
         TYPEFLAG_FPREDECLID | TYPEFLAG_FREPLACEABLE | (plainDispinterface ? TYPEFLAG_FNONEXTENSIBLE : 0);
     SameFlags(where, "flags", a.flags, b.flags, untakenTypeFlags_);
+    coclass_ = a.kind == TKIND_COCLASS;
     if (plainDispinterface && !b.majorVersion && !b.minorVersion && (a.majorVersion || a.minorVersion)) {
       result_.allowances.insert(kAllowUntakenAttributes);
     } else {
@@ -319,13 +324,12 @@ class Comparer {
     SameLayout(where, "instance size", a.instanceSize, b.instanceSize);
     SameDoc(where, a.doc, b.doc);
     SameText(where, "DLL name", a.dllName, b.dllName);
-    SameCustom(where, a.custom, b.custom, a.kind != TKIND_COCLASS);
     for (const std::string& problem : a.problems) Differ(where, "the original could not be read whole: " + problem);
     for (const std::string& problem : b.problems) Differ(where, "the copy could not be read whole: " + problem);
     if (a.kind == TKIND_ALIAS) SameType(where + ", aliased type", a.aliased, b.aliased);
-    View(where, a.view, b.view);
+    View(where, a.view, b.view, a.kind == TKIND_INTERFACE);
     Same(where, "being dual", a.hasDualInterface, b.hasDualInterface);
-    if (a.hasDualInterface && b.hasDualInterface) View(where + " (vtable)", a.dualInterface, b.dualInterface);
+    if (a.hasDualInterface && b.hasDualInterface) View(where + " (vtable)", a.dualInterface, b.dualInterface, true);
     if (a.kind == TKIND_MODULE && !a.vars.empty() && b.vars.empty()) {
       result_.allowances.insert(kAllowModuleConstants);
       return;
@@ -344,15 +348,28 @@ class Comparer {
   }
 
   // The functions that IDL can't declare leave their vtable slots out of the copy.
-  void View(const std::string& where, const FullView& a, const FullView& b) {
+  static bool IsInterface(const FullTypeRef& ref) {
+    return ref.kind == TKIND_INTERFACE || (ref.kind == TKIND_DISPATCH && (ref.flags & TYPEFLAG_FDUAL));
+  }
+
+  // isInterface: the view is an interface's, whose first implemented type is its base.
+  void View(const std::string& where, const FullView& a, const FullView& b, bool isInterface) {
+    SameCustom(where, a.custom, b.custom, !coclass_);
     SameFlags(where, "view's flags", a.typeFlags, b.typeFlags, untakenTypeFlags_);
-    SameNumber(where, "number of implemented types", static_cast<long long>(a.impls.size()),
-               static_cast<long long>(b.impls.size()));
-    for (size_t i = 0; i < a.impls.size() && i < b.impls.size(); ++i) {
-      std::string at = where + ", implemented type " + a.impls[i].ref.name;
-      SameRef(at, a.impls[i].ref, b.impls[i].ref);
-      SameNumber(at, "flags", a.impls[i].flags, b.impls[i].flags);
-      SameCustom(at, a.impls[i].custom, b.impls[i].custom, false);
+    // An interface's base that is no interface: what stands for it, if anything, is the copy's.
+    if (isInterface && !a.impls.empty() && !IsInterface(a.impls[0].ref)) {
+      result_.allowances.insert(kAllowBasesThatAreNoInterfaces);
+      if (b.impls.size() > 1 || (!b.impls.empty() && !IsInterface(b.impls[0].ref)))
+        Differ(where, "the base that stands for " + a.impls[0].ref.name + " is no interface");
+    } else {
+      SameNumber(where, "number of implemented types", static_cast<long long>(a.impls.size()),
+                 static_cast<long long>(b.impls.size()));
+      for (size_t i = 0; i < a.impls.size() && i < b.impls.size(); ++i) {
+        std::string at = where + ", implemented type " + a.impls[i].ref.name;
+        SameRef(at, a.impls[i].ref, b.impls[i].ref);
+        SameNumber(at, "flags", a.impls[i].flags, b.impls[i].flags);
+        SameCustom(at, a.impls[i].custom, b.impls[i].custom, false);
+      }
     }
     const int slot = original_.sysKind == SYS_WIN64 ? 8 : 4;
     std::vector<const FullFunc*> expected;
@@ -492,6 +509,7 @@ class Comparer {
   std::set<std::string> importedNames_;  // the names of the types of the original's imported libraries
   bool ownLayout_ = false;               // the type being compared is laid out by widl's own rules
   bool enumConstants_ = false;           // the type being compared is an enum
+  bool coclass_ = false;                 // the type being compared is a coclass
   unsigned untakenTypeFlags_ = 0;        // the type flags widl takes on no type of the kind being compared
   LibraryComparison result_;
 };

@@ -29,6 +29,7 @@ extern const char* const kAllowOwnLayout;
 extern const char* const kAllowEnumConstantType;
 extern const char* const kAllowUntakenAttributes;
 extern const char* const kAllowCallingConventions;
+extern const char* const kAllowBasesThatAreNoInterfaces;
 extern const char* const kAllowCompilerStamps;
 extern const char* const kAllowCustomNumbers;
 extern const char* const kAllowUntakenCustomData;
