@@ -69,6 +69,7 @@ struct Shape {
   std::wstring shapesDoc;
   DWORD shapesHelpContext = 0;
   WORD shapesFlags = 0;
+  int shapesCustom = 0;  // custom data under Guid(50) when not 0
   std::vector<Method> events = {
       {L"Fire", 1, INVOKE_FUNC, VT_EMPTY, {{L"code"}}},
       {L"Title", 4, INVOKE_PROPERTYGET, VT_BSTR},
@@ -157,6 +158,15 @@ FullLibrary Written(const Shape& shape) {
   if (!shape.shapesDoc.empty()) shapes->SetDocString(const_cast<LPOLESTR>(shape.shapesDoc.c_str()));
   shapes->SetHelpContext(shape.shapesHelpContext);
   if (shape.shapesFlags) shapes->SetTypeFlags(shape.shapesFlags);
+  if (shape.shapesCustom) {
+    ComPtr<ICreateTypeInfo2> shapes2;
+    EXPECT_EQ(shapes->QueryInterface(IID_ICreateTypeInfo2, shapes2.PutVoid()), S_OK);
+    VARIANT value{};
+    V_VT(&value) = VT_I4;
+    V_I4(&value) = shape.shapesCustom;
+    const GUID custom = Guid(50);
+    EXPECT_EQ(shapes2 ? shapes2->SetCustData(custom, &value) : E_NOINTERFACE, S_OK);
+  }
 
   const GUID extraGuid = Guid(3), moreGuid = Guid(4), eventsGuid = Guid(5), classGuid = Guid(6);
   auto extra = writer.AddType(L"IExtra", TKIND_INTERFACE, &extraGuid);
@@ -266,6 +276,8 @@ TEST(LibraryCompat, EachChangeIsClassedByWhomItBreaks) {
        "IShapes: documentation changed: \"\" -> \"Draws shapes\""},
       {"a help context", [](Shape& s) { s.shapesHelpContext = 7; }, C::Cosmetic, "IShapes: help context changed: 0 -> 7"},
       {"a hidden type", [](Shape& s) { s.shapesFlags = TYPEFLAG_FHIDDEN; }, C::Cosmetic, "IShapes: now hidden"},
+      {"custom data", [](Shape& s) { s.shapesCustom = 7; }, C::Cosmetic,
+       "IShapes: custom data {5A1E0032-0027-4C0A-9B31-001122334455} added: 7"},
       {"a dispatch id", [](Shape& s) { s.events[0].id = 2; }, C::Breaking,
        "DShapeEvents.Fire: its dispatch id changed: 0x00000001 -> 0x00000002"},
       {"a dispatch member removed", [](Shape& s) { s.events.erase(s.events.begin()); }, C::Breaking,
