@@ -254,7 +254,8 @@ int main(int argc, char** argv) {
     options.newer = paths[0][1];
     const std::wstring comparedPath = std::wstring(temp) + L"ctrlscope-bench-compat.txt";
     double compat = Median([&] {
-      KernelHandle file(NullIfInvalid(CreateFileW(comparedPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+      KernelHandle file(
+          NullIfInvalid(CreateFileW(comparedPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
       Output out(file.Get());
       if (RunCompat(options, out, StandardError()) != 3) std::printf("compat found no breaking change\n");
     });

@@ -114,7 +114,8 @@ int RunCompat(const CompatOptions& options, Output& out, Output& err) {
     for (size_t i = 0; i < counts.size(); ++i) {
       if (i) summary += ", ";
       summary += std::to_string(counts[i]) + " " + names[i];
-      if (i == static_cast<size_t>(CompatClass::Compatible) && byName) summary += " (" + std::to_string(byName) + " by name)";
+      if (i == static_cast<size_t>(CompatClass::Compatible) && byName)
+        summary += " (" + std::to_string(byName) + " by name)";
     }
     out.Utf8(summary + "\r\n");
   }

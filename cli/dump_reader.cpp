@@ -30,36 +30,59 @@ struct Named {
 
 // The names dump writes, as it writes them.
 constexpr Named kTypeFlags[] = {
-    {TYPEFLAG_FAPPOBJECT, "appobject"},         {TYPEFLAG_FCANCREATE, "cancreate"},
-    {TYPEFLAG_FLICENSED, "licensed"},           {TYPEFLAG_FPREDECLID, "predeclid"},
-    {TYPEFLAG_FHIDDEN, "hidden"},               {TYPEFLAG_FCONTROL, "control"},
-    {TYPEFLAG_FDUAL, "dual"},                   {TYPEFLAG_FNONEXTENSIBLE, "nonextensible"},
-    {TYPEFLAG_FOLEAUTOMATION, "oleautomation"}, {TYPEFLAG_FRESTRICTED, "restricted"},
-    {TYPEFLAG_FAGGREGATABLE, "aggregatable"},   {TYPEFLAG_FREPLACEABLE, "replaceable"},
-    {TYPEFLAG_FDISPATCHABLE, "dispatchable"},   {TYPEFLAG_FREVERSEBIND, "reversebind"},
+    {TYPEFLAG_FAPPOBJECT, "appobject"},
+    {TYPEFLAG_FCANCREATE, "cancreate"},
+    {TYPEFLAG_FLICENSED, "licensed"},
+    {TYPEFLAG_FPREDECLID, "predeclid"},
+    {TYPEFLAG_FHIDDEN, "hidden"},
+    {TYPEFLAG_FCONTROL, "control"},
+    {TYPEFLAG_FDUAL, "dual"},
+    {TYPEFLAG_FNONEXTENSIBLE, "nonextensible"},
+    {TYPEFLAG_FOLEAUTOMATION, "oleautomation"},
+    {TYPEFLAG_FRESTRICTED, "restricted"},
+    {TYPEFLAG_FAGGREGATABLE, "aggregatable"},
+    {TYPEFLAG_FREPLACEABLE, "replaceable"},
+    {TYPEFLAG_FDISPATCHABLE, "dispatchable"},
+    {TYPEFLAG_FREVERSEBIND, "reversebind"},
     {TYPEFLAG_FPROXY, "proxy"},
 };
 constexpr Named kFuncFlags[] = {
-    {FUNCFLAG_FRESTRICTED, "restricted"},           {FUNCFLAG_FSOURCE, "source"},
-    {FUNCFLAG_FBINDABLE, "bindable"},               {FUNCFLAG_FREQUESTEDIT, "requestedit"},
-    {FUNCFLAG_FDISPLAYBIND, "displaybind"},         {FUNCFLAG_FDEFAULTBIND, "defaultbind"},
-    {FUNCFLAG_FHIDDEN, "hidden"},                   {FUNCFLAG_FUSESGETLASTERROR, "usesgetlasterror"},
-    {FUNCFLAG_FDEFAULTCOLLELEM, "defaultcollelem"}, {FUNCFLAG_FUIDEFAULT, "uidefault"},
-    {FUNCFLAG_FNONBROWSABLE, "nonbrowsable"},       {FUNCFLAG_FREPLACEABLE, "replaceable"},
+    {FUNCFLAG_FRESTRICTED, "restricted"},
+    {FUNCFLAG_FSOURCE, "source"},
+    {FUNCFLAG_FBINDABLE, "bindable"},
+    {FUNCFLAG_FREQUESTEDIT, "requestedit"},
+    {FUNCFLAG_FDISPLAYBIND, "displaybind"},
+    {FUNCFLAG_FDEFAULTBIND, "defaultbind"},
+    {FUNCFLAG_FHIDDEN, "hidden"},
+    {FUNCFLAG_FUSESGETLASTERROR, "usesgetlasterror"},
+    {FUNCFLAG_FDEFAULTCOLLELEM, "defaultcollelem"},
+    {FUNCFLAG_FUIDEFAULT, "uidefault"},
+    {FUNCFLAG_FNONBROWSABLE, "nonbrowsable"},
+    {FUNCFLAG_FREPLACEABLE, "replaceable"},
     {FUNCFLAG_FIMMEDIATEBIND, "immediatebind"},
 };
 constexpr Named kVarFlags[] = {
-    {VARFLAG_FREADONLY, "readonly"},               {VARFLAG_FSOURCE, "source"},
-    {VARFLAG_FBINDABLE, "bindable"},               {VARFLAG_FREQUESTEDIT, "requestedit"},
-    {VARFLAG_FDISPLAYBIND, "displaybind"},         {VARFLAG_FDEFAULTBIND, "defaultbind"},
-    {VARFLAG_FHIDDEN, "hidden"},                   {VARFLAG_FRESTRICTED, "restricted"},
-    {VARFLAG_FDEFAULTCOLLELEM, "defaultcollelem"}, {VARFLAG_FUIDEFAULT, "uidefault"},
-    {VARFLAG_FNONBROWSABLE, "nonbrowsable"},       {VARFLAG_FREPLACEABLE, "replaceable"},
+    {VARFLAG_FREADONLY, "readonly"},
+    {VARFLAG_FSOURCE, "source"},
+    {VARFLAG_FBINDABLE, "bindable"},
+    {VARFLAG_FREQUESTEDIT, "requestedit"},
+    {VARFLAG_FDISPLAYBIND, "displaybind"},
+    {VARFLAG_FDEFAULTBIND, "defaultbind"},
+    {VARFLAG_FHIDDEN, "hidden"},
+    {VARFLAG_FRESTRICTED, "restricted"},
+    {VARFLAG_FDEFAULTCOLLELEM, "defaultcollelem"},
+    {VARFLAG_FUIDEFAULT, "uidefault"},
+    {VARFLAG_FNONBROWSABLE, "nonbrowsable"},
+    {VARFLAG_FREPLACEABLE, "replaceable"},
     {VARFLAG_FIMMEDIATEBIND, "immediatebind"},
 };
 constexpr Named kParamFlags[] = {
-    {PARAMFLAG_FIN, "in"},         {PARAMFLAG_FOUT, "out"},      {PARAMFLAG_FLCID, "lcid"},
-    {PARAMFLAG_FRETVAL, "retval"}, {PARAMFLAG_FOPT, "optional"}, {PARAMFLAG_FHASDEFAULT, "hasdefault"},
+    {PARAMFLAG_FIN, "in"},
+    {PARAMFLAG_FOUT, "out"},
+    {PARAMFLAG_FLCID, "lcid"},
+    {PARAMFLAG_FRETVAL, "retval"},
+    {PARAMFLAG_FOPT, "optional"},
+    {PARAMFLAG_FHASDEFAULT, "hasdefault"},
     {PARAMFLAG_FHASCUSTDATA, "hascustdata"},
 };
 constexpr Named kImplFlags[] = {
@@ -74,9 +97,9 @@ constexpr Named kLibFlags[] = {
     {LIBFLAG_FHIDDEN, "hidden"},
     {LIBFLAG_FHASDISKIMAGE, "hasdiskimage"},
 };
-constexpr Named kTypeKinds[] = {{TKIND_ENUM, "enum"},         {TKIND_RECORD, "record"}, {TKIND_MODULE, "module"},
-                                {TKIND_INTERFACE, "interface"}, {TKIND_DISPATCH, "dispatch"}, {TKIND_COCLASS, "coclass"},
-                                {TKIND_ALIAS, "alias"},       {TKIND_UNION, "union"}};
+constexpr Named kTypeKinds[] = {
+    {TKIND_ENUM, "enum"},         {TKIND_RECORD, "record"},   {TKIND_MODULE, "module"}, {TKIND_INTERFACE, "interface"},
+    {TKIND_DISPATCH, "dispatch"}, {TKIND_COCLASS, "coclass"}, {TKIND_ALIAS, "alias"},   {TKIND_UNION, "union"}};
 constexpr Named kSysKinds[] = {{SYS_WIN16, "win16"}, {SYS_WIN32, "win32"}, {SYS_MAC, "mac"}, {SYS_WIN64, "win64"}};
 constexpr Named kFuncKinds[] = {{FUNC_VIRTUAL, "virtual"},
                                 {FUNC_PUREVIRTUAL, "purevirtual"},
@@ -85,9 +108,9 @@ constexpr Named kFuncKinds[] = {{FUNC_VIRTUAL, "virtual"},
                                 {FUNC_DISPATCH, "dispatch"}};
 constexpr Named kVarKinds[] = {
     {VAR_PERINSTANCE, "perinstance"}, {VAR_STATIC, "static"}, {VAR_CONST, "const"}, {VAR_DISPATCH, "dispatch"}};
-constexpr Named kCallConvs[] = {{CC_FASTCALL, "fastcall"},    {CC_CDECL, "cdecl"},     {CC_PASCAL, "pascal"},
-                                {CC_MACPASCAL, "macpascal"},  {CC_STDCALL, "stdcall"}, {CC_FPFASTCALL, "fpfastcall"},
-                                {CC_SYSCALL, "syscall"},      {CC_MPWCDECL, "mpwcdecl"}, {CC_MPWPASCAL, "mpwpascal"}};
+constexpr Named kCallConvs[] = {{CC_FASTCALL, "fastcall"},   {CC_CDECL, "cdecl"},       {CC_PASCAL, "pascal"},
+                                {CC_MACPASCAL, "macpascal"}, {CC_STDCALL, "stdcall"},   {CC_FPFASTCALL, "fpfastcall"},
+                                {CC_SYSCALL, "syscall"},     {CC_MPWCDECL, "mpwcdecl"}, {CC_MPWPASCAL, "mpwpascal"}};
 constexpr Named kInvokeKinds[] = {{INVOKE_FUNC, "func"},
                                   {INVOKE_PROPERTYGET, "propget"},
                                   {INVOKE_PROPERTYPUT, "propput"},
@@ -222,7 +245,9 @@ FullValue Value(const Json& json) {
     case VT_DATE: value.real = Real(held); break;
     case VT_BSTR:
     case VT_DECIMAL: value.text = held.get<std::string>(); break;
-    case VT_CY: value.integer = std::llround(std::strtod(held.get_ref<const std::string&>().c_str(), nullptr) * 10000); break;
+    case VT_CY:
+      value.integer = std::llround(std::strtod(held.get_ref<const std::string&>().c_str(), nullptr) * 10000);
+      break;
     default: value.integer = Integer(held); break;
   }
   return value;
@@ -411,7 +436,8 @@ std::optional<std::string> ReadText(const std::wstring& path) {
   if (!file) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) return std::nullopt;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::wstring wide((bytes.size() - 2) / 2, L'\0');
     std::memcpy(wide.data(), bytes.data() + 2, wide.size() * sizeof(wchar_t));
     return WideToUtf8(wide);

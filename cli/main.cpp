@@ -61,7 +61,7 @@ Examples:
   ctrlscope-cli list --check --csv > controls.csv
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
   ctrlscope-cli diff before.json after.json
-  ctrlscope-cli compat release\grid.ocx build\grid.ocx --strict)";
+  ctrlscope-cli compat baseline.json build\grid.ocx --strict)";
 
 // The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
 std::vector<std::string> Arguments() {
@@ -131,10 +131,12 @@ int Run() {
   std::string compatOld, compatNew;
   CLI::App* compatCommand =
       app.add_subcommand("compat", "Does a new version of a library break programs built against the old one?");
-  compatCommand->add_option("OLD", compatOld, "the released library: a TARGET")->required();
-  compatCommand->add_option("NEW", compatNew, "its new version: a TARGET")->required();
+  compatCommand->add_option("OLD", compatOld, "the released library: a TARGET, or a file that dump wrote")
+      ->required();
+  compatCommand->add_option("NEW", compatNew, "its new version: a TARGET, or a file that dump wrote")->required();
   compatCommand->add_flag("--json", compat.json, "write one JSON document instead of text");
-  compatCommand->add_flag("--strict", compat.strict, "count an interface that gains methods as breaking (its implementers)");
+  compatCommand->add_flag("--strict", compat.strict,
+                          "count an interface that gains methods as breaking (its implementers)");
 
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;

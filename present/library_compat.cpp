@@ -95,18 +95,12 @@ constexpr Flag kFuncFlags[] = {
 
 constexpr Flag kVarFlags[] = {
     {VARFLAG_FREADONLY, "readonly", B, C},  // set: a property loses its put
-    {VARFLAG_FSOURCE, "source", C, C},
-    {VARFLAG_FBINDABLE, "bindable", C, C},
-    {VARFLAG_FREQUESTEDIT, "requestedit", C, C},
-    {VARFLAG_FDISPLAYBIND, "displaybind", C, C},
-    {VARFLAG_FDEFAULTBIND, "defaultbind", C, C},
-    {VARFLAG_FHIDDEN, "hidden", X, X},
-    {VARFLAG_FRESTRICTED, "restricted", X, X},
-    {VARFLAG_FDEFAULTCOLLELEM, "defaultcollelem", C, C},
-    {VARFLAG_FUIDEFAULT, "uidefault", C, C},
-    {VARFLAG_FNONBROWSABLE, "nonbrowsable", C, C},
-    {VARFLAG_FREPLACEABLE, "replaceable", C, C},
-    {VARFLAG_FIMMEDIATEBIND, "immediatebind", C, C},
+    {VARFLAG_FSOURCE, "source", C, C},           {VARFLAG_FBINDABLE, "bindable", C, C},
+    {VARFLAG_FREQUESTEDIT, "requestedit", C, C}, {VARFLAG_FDISPLAYBIND, "displaybind", C, C},
+    {VARFLAG_FDEFAULTBIND, "defaultbind", C, C}, {VARFLAG_FHIDDEN, "hidden", X, X},
+    {VARFLAG_FRESTRICTED, "restricted", X, X},   {VARFLAG_FDEFAULTCOLLELEM, "defaultcollelem", C, C},
+    {VARFLAG_FUIDEFAULT, "uidefault", C, C},     {VARFLAG_FNONBROWSABLE, "nonbrowsable", C, C},
+    {VARFLAG_FREPLACEABLE, "replaceable", C, C}, {VARFLAG_FIMMEDIATEBIND, "immediatebind", C, C},
 };
 
 constexpr Flag kParamFlags[] = {
@@ -159,7 +153,6 @@ std::optional<std::string> GuidValue(const GUID& guid) {
 
 std::string Hex(long value) { return FormattedText("0x%08lX", static_cast<unsigned long>(value)); }
 
-
 // A key of a hash map over the records (which outlive it): a GUID, or a kind and a name.
 struct Key {
   GUID guid{};
@@ -188,9 +181,7 @@ Key NameKey(std::string_view name, int kind = 0) { return {GUID{}, name, kind}; 
 Key RefKey(const FullTypeRef& ref) { return IsNullGuid(ref.guid) ? NameKey(ref.name, 1) : Key{ref.guid, {}, 0}; }
 
 // Both name the same type, or both none.
-bool SameRef(const FullTypeRef* a, const FullTypeRef* b) {
-  return a && b ? RefKey(*a) == RefKey(*b) : a == b;
-}
+bool SameRef(const FullTypeRef* a, const FullTypeRef* b) { return a && b ? RefKey(*a) == RefKey(*b) : a == b; }
 
 std::string RefName(const FullTypeRef& ref) {
   if (!ref.name.empty()) return ref.name;
@@ -389,8 +380,8 @@ class LibraryComparer {
       const Place at = TypePlace(type.name);
       // A type of the same name whose identity the old library doesn't know: this one, anew.
       if (!IsNullGuid(type.guid)) missed();
-      if (auto same = byName.find(NameKey(type.name)); !IsNullGuid(type.guid) && same != byName.end() &&
-                                                       !taken[same->second]) {
+      if (auto same = byName.find(NameKey(type.name));
+          !IsNullGuid(type.guid) && same != byName.end() && !taken[same->second]) {
         const FullTypeInfo& now = b_.types[same->second];
         if (!IsNullGuid(now.guid) && !oldKeys.count(TypeKey(now))) {
           taken[same->second] = 1;
@@ -523,8 +514,7 @@ class LibraryComparer {
         continue;
       }
       bool losesPut = calls != Calls::Module && a[i].invokeKind != INVOKE_FUNC &&
-                      a[i].invokeKind != INVOKE_PROPERTYGET &&
-                      byKey.count(FuncKey(a[i].name, INVOKE_PROPERTYGET));
+                      a[i].invokeKind != INVOKE_PROPERTYGET && byKey.count(FuncKey(a[i].name, INVOKE_PROPERTYGET));
       Add(Class::Breaking, member, losesPut ? "the property loses its put" : "removed", Prototype(a[i]));
     }
     for (size_t j = 0; j < b.size(); ++j) {
@@ -572,20 +562,19 @@ class LibraryComparer {
       Add(Class::Breaking, at, "its calling convention changed", std::to_string(a.callConv),
           std::to_string(b.callConv));
     if (!SameType(a.result, b.result))
-      Add(Class::Breaking, at, a.invokeKind == INVOKE_PROPERTYGET && calls == Calls::Dispatch
-                                   ? "the property's type changed"
-                                   : "its return type changed",
+      Add(Class::Breaking, at,
+          a.invokeKind == INVOKE_PROPERTYGET && calls == Calls::Dispatch ? "the property's type changed"
+                                                                         : "its return type changed",
           TypeText(a.result), TypeText(b.result));
     if ((a.optionalCount == -1) != (b.optionalCount == -1))
-      Add(Class::Breaking, at, b.optionalCount == -1 ? "now takes a variable argument list"
-                                                     : "no longer takes a variable argument list");
+      Add(Class::Breaking, at,
+          b.optionalCount == -1 ? "now takes a variable argument list" : "no longer takes a variable argument list");
     CompareParams(at, a, b, calls);
     CompareFlags(at, a.flags, b.flags, kFuncFlags);
     CompareDoc(at, a.doc, b.doc);
     CompareCustom(at, a.custom, b.custom);
-    if (calls == Calls::Module &&
-        (a.hasEntry != b.hasEntry || a.dllName != b.dllName || a.entryName != b.entryName ||
-         a.entryOrdinal != b.entryOrdinal))
+    if (calls == Calls::Module && (a.hasEntry != b.hasEntry || a.dllName != b.dllName || a.entryName != b.entryName ||
+                                   a.entryOrdinal != b.entryOrdinal))
       Add(Class::Breaking, at, "its entry point changed", EntryText(a), EntryText(b));
   }
 
@@ -687,8 +676,8 @@ class LibraryComparer {
       return;
     }
     if (a.memberId != b.memberId)
-      Add(dispatch ? Class::Breaking : Class::Cosmetic, at, dispatch ? "its dispatch id changed" : "its member id changed",
-          Hex(a.memberId), Hex(b.memberId));
+      Add(dispatch ? Class::Breaking : Class::Cosmetic, at,
+          dispatch ? "its dispatch id changed" : "its member id changed", Hex(a.memberId), Hex(b.memberId));
     if (a.varKind == VAR_CONST) {
       if (!SameValue(a.value, b.value))
         Add(Class::Breaking, at, "its value changed", ValueText(a.value), ValueText(b.value));

@@ -122,8 +122,7 @@ TEST(CompatCommand, TheSameLibraryHasNoLineAndExitsZero) {
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   const nlohmann::json document = nlohmann::json::parse(run.out);
   EXPECT_EQ(document["differences"], nlohmann::json::array());
-  EXPECT_EQ(document["counts"],
-            nlohmann::json({{"breaking", 0}, {"extends", 0}, {"compatible", 0}, {"cosmetic", 0}}));
+  EXPECT_EQ(document["counts"], nlohmann::json({{"breaking", 0}, {"extends", 0}, {"compatible", 0}, {"cosmetic", 0}}));
 }
 
 // The second edition's known changes, grouped by class, the most harmful first.
@@ -136,20 +135,22 @@ TEST(CompatCommand, TheGallerysSecondEditionShowsItsKnownChanges) {
   size_t stamps = 0;
   const std::string out = WithoutStamps(run.out, &stamps);
   EXPECT_EQ(out,
-            "breaking: GalleryRect: its size changed: " + size + "\r\n"
-            "breaking: GalleryRect.ratios: its type changed: double[4] -> double[5]\r\n"
-            "breaking: IGalleryShapes.Remove: its dispatch id changed: 0x00000004 -> 0x00000005\r\n"
-            // The dispinterface declared from the dual interface has its dispatch ids.
-            "breaking: DGalleryShapesView.Remove: its dispatch id changed: 0x00000004 -> 0x00000005\r\n"
-            "extends: IGalleryShapes.Sort: added after the last method (implementers break): HRESULT Sort()\r\n"
-            "compatible: library DemoGalleryLib: its minor version was raised: 1.0 -> 1.1\r\n"
-            "compatible: DGalleryInfo.Reset: added: void Reset()\r\n"
-            "compatible: DGalleryShapesView.Sort: added: void Sort()\r\n"
-            "compatible (by name): DGalleryInfo.Lookup, parameter key: renamed (callers that pass it by name "
-            "break): key -> name\r\n"
-            "cosmetic: IGalleryCanvas.DrawPoint: documentation changed: \"Draws one point\" -> \"Draws one point "
-            "in a colour\"\r\n"
-            "4 breaking, 1 extends, 4 compatible (1 by name), " + std::to_string(1 + stamps) + " cosmetic\r\n");
+            "breaking: GalleryRect: its size changed: " + size +
+                "\r\n"
+                "breaking: GalleryRect.ratios: its type changed: double[4] -> double[5]\r\n"
+                "breaking: IGalleryShapes.Remove: its dispatch id changed: 0x00000004 -> 0x00000005\r\n"
+                // The dispinterface declared from the dual interface has its dispatch ids.
+                "breaking: DGalleryShapesView.Remove: its dispatch id changed: 0x00000004 -> 0x00000005\r\n"
+                "extends: IGalleryShapes.Sort: added after the last method (implementers break): HRESULT Sort()\r\n"
+                "compatible: library DemoGalleryLib: its minor version was raised: 1.0 -> 1.1\r\n"
+                "compatible: DGalleryInfo.Reset: added: void Reset()\r\n"
+                "compatible: DGalleryShapesView.Sort: added: void Sort()\r\n"
+                "compatible (by name): DGalleryInfo.Lookup, parameter key: renamed (callers that pass it by name "
+                "break): key -> name\r\n"
+                "cosmetic: IGalleryCanvas.DrawPoint: documentation changed: \"Draws one point\" -> \"Draws one point "
+                "in a colour\"\r\n"
+                "4 breaking, 1 extends, 4 compatible (1 by name), " +
+                std::to_string(1 + stamps) + " cosmetic\r\n");
 
   // Back from the second edition to the first: the lost method breaks callers.
   run = Compat({GallerySecondEdition(), kGallery});
@@ -189,8 +190,9 @@ TEST(CompatCommand, JsonNamesTheLibrariesAndEachDifference) {
                                             {"field", nullptr},
                                             {"old", "0x00000004"},
                                             {"new", "0x00000005"},
-                                            {"text", "IGalleryShapes.Remove: its dispatch id changed: 0x00000004 -> "
-                                                     "0x00000005"}}));
+                                            {"text",
+                                             "IGalleryShapes.Remove: its dispatch id changed: 0x00000004 -> "
+                                             "0x00000005"}}));
   EXPECT_EQ(differences[1]["field"], "ratios");
   EXPECT_EQ(differences[4]["class"], "extends");
   EXPECT_EQ(differences[4]["old"], nullptr) << "an added method had no old value";
@@ -253,9 +255,7 @@ class ScratchFile {
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
   const std::wstring& Path() const { return path_; }
-  void Write(const std::string& bytes) const {
-    std::ofstream(std::filesystem::path(path_), std::ios::binary) << bytes;
-  }
+  void Write(const std::string& bytes) const { std::ofstream(std::filesystem::path(path_), std::ios::binary) << bytes; }
   std::string Read() const {
     std::ifstream file(std::filesystem::path(path_), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -192,8 +192,8 @@ FullLibrary Written(const Shape& shape) {
   auto coclass = writer.AddType(L"Shapes", TKIND_COCLASS, &classGuid);
   for (UINT i = 0; i < shape.impls.size(); ++i) {
     const std::wstring& name = shape.impls[i].name;
-    ICreateTypeInfo* implemented = name == L"IExtra" ? extra.Get()
-                                   : name == L"IMore" ? more.Get()
+    ICreateTypeInfo* implemented = name == L"IExtra"         ? extra.Get()
+                                   : name == L"IMore"        ? more.Get()
                                    : name == L"DShapeEvents" ? events.Get()
                                                              : shapes.Get();
     TypeLibWriter::AddImplementedType(coclass.Get(), i, implemented);
@@ -238,7 +238,8 @@ TEST(LibraryCompat, EachChangeIsClassedByWhomItBreaks) {
     bool byName = false;  // that difference is compatible but listed apart
   } cases[] = {
       {"LIBID changed", [](Shape& s) { s.library = Guid(99); }, C::Breaking, "library Compat: its LIBID changed"},
-      {"minor version raised", [](Shape& s) { s.minor = 1; }, C::Compatible, "its minor version was raised: 1.0 -> 1.1"},
+      {"minor version raised", [](Shape& s) { s.minor = 1; }, C::Compatible,
+       "its minor version was raised: 1.0 -> 1.1"},
       {"a type's GUID changed", [](Shape& s) { s.shapesGuid = Guid(98); }, C::Breaking,
        "IShapes: its GUID changed (a new identity: the interface IShapes)"},
       {"a type renamed, its GUID kept", [](Shape& s) { s.shapesName = L"IShapes2"; }, C::Cosmetic,
@@ -274,7 +275,8 @@ TEST(LibraryCompat, EachChangeIsClassedByWhomItBreaks) {
        "IShapes.Draw, parameter size: renamed: size -> width"},
       {"documentation", [](Shape& s) { s.shapesDoc = L"Draws shapes"; }, C::Cosmetic,
        "IShapes: documentation changed: \"\" -> \"Draws shapes\""},
-      {"a help context", [](Shape& s) { s.shapesHelpContext = 7; }, C::Cosmetic, "IShapes: help context changed: 0 -> 7"},
+      {"a help context", [](Shape& s) { s.shapesHelpContext = 7; }, C::Cosmetic,
+       "IShapes: help context changed: 0 -> 7"},
       {"a hidden type", [](Shape& s) { s.shapesFlags = TYPEFLAG_FHIDDEN; }, C::Cosmetic, "IShapes: now hidden"},
       {"custom data", [](Shape& s) { s.shapesCustom = 7; }, C::Cosmetic,
        "IShapes: custom data {5A1E0032-0027-4C0A-9B31-001122334455} added: 7"},
@@ -282,10 +284,15 @@ TEST(LibraryCompat, EachChangeIsClassedByWhomItBreaks) {
        "DShapeEvents.Fire: its dispatch id changed: 0x00000001 -> 0x00000002"},
       {"a dispatch member removed", [](Shape& s) { s.events.erase(s.events.begin()); }, C::Breaking,
        "DShapeEvents.Fire: removed"},
-      {"a dispatch member added", [](Shape& s) { s.events.push_back({L"Stop", 3, INVOKE_FUNC, VT_EMPTY}); },
+      {"a dispatch member added",
+       [](Shape& s) {
+         s.events.push_back({L"Stop", 3, INVOKE_FUNC, VT_EMPTY});
+       },
        C::Compatible, "DShapeEvents.Stop: added"},
       {"an optional parameter at the end",
-       [](Shape& s) { s.events[0].params.push_back({L"detail", VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT}); },
+       [](Shape& s) {
+         s.events[0].params.push_back({L"detail", VT_VARIANT, PARAMFLAG_FIN | PARAMFLAG_FOPT});
+       },
        C::Compatible, "DShapeEvents.Fire, parameter detail: a new optional parameter at the end"},
       {"a required parameter at the end", [](Shape& s) { s.events[0].params.push_back({L"detail"}); }, C::Breaking,
        "DShapeEvents.Fire, parameter detail: a new parameter"},
@@ -307,9 +314,13 @@ TEST(LibraryCompat, EachChangeIsClassedByWhomItBreaks) {
       {"an enum constant's value", [](Shape& s) { s.colors[1].value = 2; }, C::Breaking,
        "Colors.Green: its value changed: 1 -> 2"},
       {"an enum constant removed", [](Shape& s) { s.colors.pop_back(); }, C::Breaking, "Colors.Green: removed"},
-      {"an enum constant added", [](Shape& s) { s.colors.push_back({L"Blue", 2}); }, C::Compatible,
-       "Colors.Blue: added"},
-      {"a module constant's value", [](Shape& s) { s.max = 11; }, C::Breaking, "Limits.Max: its value changed: 10 -> 11"},
+      {"an enum constant added",
+       [](Shape& s) {
+         s.colors.push_back({L"Blue", 2});
+       },
+       C::Compatible, "Colors.Blue: added"},
+      {"a module constant's value", [](Shape& s) { s.max = 11; }, C::Breaking,
+       "Limits.Max: its value changed: 10 -> 11"},
       {"an alias's target", [](Shape& s) { s.handle = VT_I2; }, C::Breaking,
        "Handle: it aliases another type: long -> short"},
       {"an interface removed from a coclass", [](Shape& s) { s.impls.erase(s.impls.begin() + 1); }, C::Breaking,
@@ -324,8 +335,7 @@ TEST(LibraryCompat, EachChangeIsClassedByWhomItBreaks) {
        C::Breaking, "Shapes: its [default] interface changed: IShapes -> IExtra"},
       {"a coclass's [default, source]", [](Shape& s) { s.impls[2].flags = IMPLTYPEFLAG_FSOURCE; }, C::Breaking,
        "Shapes: its [default, source] interface changed: DShapeEvents -> (none)"},
-      {"a coclass made [noncreatable]", [](Shape& s) { s.classFlags = 0; }, C::Breaking,
-       "Shapes: no longer creatable"},
+      {"a coclass made [noncreatable]", [](Shape& s) { s.classFlags = 0; }, C::Breaking, "Shapes: no longer creatable"},
   };
   const FullLibrary original = Written(Shape{});
   for (const Case& c : cases) {
