@@ -161,6 +161,21 @@ TEST(CompatCommand, TheGallerysSecondEditionShowsItsKnownChanges) {
       << run.out;
 }
 
+// What the platform's writer can't show (it lays out no structure): a field whose type grows
+// moves the next one, and the structure's size and alignment with it.
+TEST(CompatCommand, AStructuresLayoutBreaksCallers) {
+  ConsoleRun run = Compat({Fixture(L"struct_layout_first.tlb"), Fixture(L"struct_layout_second.tlb")});
+  EXPECT_EQ(run.exitCode, 3u) << run.err;
+  size_t stamps = 0;
+  EXPECT_EQ(WithoutStamps(run.out, &stamps),
+            "breaking: Sample: its size changed: 8 -> 16\r\n"
+            "breaking: Sample: its alignment changed: 4 -> 8\r\n"
+            "breaking: Sample.first: its type changed: long -> double\r\n"
+            "breaking: Sample.second: its offset changed: 4 -> 8\r\n"
+            "4 breaking, 0 extends, 0 compatible, " +
+                std::to_string(stamps) + " cosmetic\r\n");
+}
+
 TEST(CompatCommand, JsonNamesTheLibrariesAndEachDifference) {
   ConsoleRun run = Compat({kGallery, GallerySecondEdition(), L"--json"});
   ASSERT_EQ(run.exitCode, 3u) << run.err;

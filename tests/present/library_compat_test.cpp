@@ -1,7 +1,7 @@
 // The comparison of two versions of a library: pairs written with CreateTypeLib2, an original
 // and the same library with one change, each change classed by whom it breaks. Wine's
-// CreateTypeLib2 lays out no structure (sizes and offsets read 0), so the layout's rules are
-// shown by the demo gallery's second edition, which widl lays out (tests/cli/compat_test.cpp).
+// CreateTypeLib2 lays out no structure (sizes and offsets read 0), so the rules of layouts are
+// shown on libraries that widl lays out (tests/cli/compat_test.cpp).
 #include "present/library_compat.h"
 
 #include <gtest/gtest.h>
