@@ -570,7 +570,7 @@ class Writer {
 
   void WriteFunc(const FullFunc& func, bool module) {
     if (std::string why = WhyUndeclarable(func); !why.empty()) {
-      Comment(func.name + " is left out: " + why + ".");
+      Comment(func.name + " is left out: " + why + LostSlot(func) + ".");
       return;
     }
     Attributes attributes;
@@ -629,6 +629,15 @@ class Writer {
     line.append(");").append(notes.empty() && !untaken.Empty() ? "  // widl takes no " + untaken.Text() + " here"
                                                                : notes);
     Line(line);
+  }
+
+  // What leaving a function out costs beyond the function: its vtable slot, which the compiler
+  // then gives the next one.
+  std::string LostSlot(const FullFunc& func) const {
+    if (func.funcKind == FUNC_DISPATCH || func.funcKind == FUNC_STATIC) return "";
+    const int slot = library_.sysKind == SYS_WIN64 ? 8 : 4;
+    return FormattedText("; so is its vtable slot %d (offset %d), and each function after it comes a slot earlier",
+                         func.vtableOffset / slot, func.vtableOffset);
   }
 
   // The tag keyword IDL must name a structure or union by (or null): before the typedef that

@@ -3,8 +3,7 @@
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -21,10 +20,12 @@ class JsonText {
   void EndObject() { Close('}'); }
   void BeginArray(bool inlined = false) { Open('[', inlined); }
   void EndArray() { Close(']'); }
+  // A member's name: one of this file's own, which need no escapes.
   void Key(std::string_view key) {
     Separate();
-    Quoted(key);
-    out_ += ": ";
+    out_ += '"';
+    out_.append(key);
+    out_ += "\": ";
     keyed_ = true;
   }
 

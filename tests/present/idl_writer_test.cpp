@@ -322,6 +322,7 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
   FullTypeInfo broken = Type("Broken", TKIND_RECORD, 4);
   broken.problems = {"GetVarDesc of variable 0 failed (0x80004005)"};
   odd.view.funcs[0].flags = FUNCFLAG_FUSESGETLASTERROR | FUNCFLAG_FHIDDEN;
+  odd.view.funcs[1].vtableOffset = 16;  // the fifth slot of a 32-bit vtable
   FullTypeInfo old = Type("DOld", TKIND_DISPATCH, 5);
   old.majorVersion = 2;
   old.flags = TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FHIDDEN;
@@ -336,7 +337,8 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
                   "    [uuid(11111111-2222-3333-4444-000000000005), hidden]\r\n    dispinterface DOld"));
   EXPECT_TRUE(Has(idl,
                   "// Odd is left out: its parameter p can't be declared (its type has a fixed array inside a "
-                  "pointer or a safe array, which IDL can't declare)."))
+                  "pointer or a safe array, which IDL can't declare); so is its vtable slot 4 (offset 16), and each "
+                  "function after it comes a slot earlier."))
       << idl;
   EXPECT_TRUE(Has(idl, "HRESULT AlsoFine([in] long default);  // \"default\" is an IDL keyword"));
   EXPECT_TRUE(Has(idl,
