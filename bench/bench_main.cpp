@@ -12,6 +12,8 @@
 #include "bench/large_library.h"
 #include "bench/list_bench.h"
 #include "bench/timing.h"
+#include "cli/compat_command.h"
+#include "cli/dump_command.h"
 #include "cli/idl_command.h"
 #include "cli/library_text.h"
 #include "bench/model_bytes.h"
@@ -19,10 +21,12 @@
 #include "common/scoped.h"
 #include "common/utf8.h"
 #include "discovery/interface_probe.h"
+#include "present/library_compat.h"
 #include "present/library_tree.h"
 #include "resources/resource_ids.h"
 #include "support/library_window.h"
 #include "support/platform_walk.h"
+#include "typelib/full_reader.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
 #include "typelib/type_services.h"
@@ -203,6 +207,82 @@ int main(int argc, char** argv) {
     std::printf("idl: %.1f ms, floor %.1f ms\n", idl * 1e3, loadFloor * 1e3);
     ratios.push_back({"idl", idl / loadFloor});
     DeleteFileW(options.output.c_str());
+  }
+
+  // The console program's dump: the full reader and the JSON of its records, into a file.
+  {
+    DumpOptions options;
+    options.target = largePath;
+    options.output = std::wstring(temp) + L"ctrlscope-bench-dump.json";
+    double dump = Median([&] {
+      if (RunDump(options, StandardOutput(), StandardError()) != 0) std::printf("dump failed\n");
+    });
+    std::printf("dump: %.1f ms, floor %.1f ms\n", dump * 1e3, loadFloor * 1e3);
+    ratios.push_back({"dump", dump / loadFloor});
+    DeleteFileW(options.output.c_str());
+  }
+
+  // The console program's compat: the large library against a copy with scattered changes,
+  // against the two full reads it needs. Then the comparison alone, of libraries of 3,200 and
+  // of 12,800 types: lighter ones (5 methods of 2 parameters, 10 enum members, 5 properties),
+  // since the platform's writer takes more than quadratic time to write four large libraries.
+  {
+    LargeLibraryShape light{2000, 5, 2, 500, 10, 200, 5, 500};
+    LargeLibraryShape shapes[3][2] = {{shape, shape}, {light, light}, {light, light}};
+    for (int k = 0; k < 3; ++k) {
+      shapes[k][1].changes = 100;
+      for (LargeLibraryShape& s : shapes[k]) {
+        s.identity = 27 + k;
+        if (k == 2) {
+          s.interfaces *= 4;
+          s.enums *= 4;
+          s.dispinterfaces *= 4;
+          s.coclasses *= 4;
+        }
+      }
+    }
+    std::wstring paths[3][2];
+    for (int k = 0; k < 3; ++k)
+      for (int side = 0; side < 2; ++side) {
+        paths[k][side] = std::wstring(temp) + L"ctrlscope-bench-compat-" + std::to_wstring(k) + L"-" +
+                         std::to_wstring(side) + L".tlb";
+        if (FAILED(WriteLargeLibrary(paths[k][side], shapes[k][side])))
+          std::printf("could not write the libraries for compat\n");
+      }
+    CompatOptions options;
+    options.older = paths[0][0];
+    options.newer = paths[0][1];
+    const std::wstring comparedPath = std::wstring(temp) + L"ctrlscope-bench-compat.txt";
+    double compat = Median([&] {
+      KernelHandle file(
+          NullIfInvalid(CreateFileW(comparedPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+      Output out(file.Get());
+      if (RunCompat(options, out, StandardError()) != 3) std::printf("compat found no breaking change\n");
+    });
+    double reads = Median([&] {
+      FullLibrary older, newer;
+      ReadFullLibraryFile(paths[0][0].c_str(), older);
+      ReadFullLibraryFile(paths[0][1].c_str(), newer);
+    });
+    std::printf("compat: %.1f ms, two full reads %.1f ms\n", compat * 1e3, reads * 1e3);
+    ratios.push_back({"compat", compat / reads});
+    DeleteFileW(comparedPath.c_str());
+
+    double alone[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      FullLibrary older, newer;
+      ReadFullLibraryFile(paths[k][0].c_str(), older);
+      ReadFullLibraryFile(paths[k][1].c_str(), newer);
+      size_t found = 0;
+      // Ten comparisons a run: one takes a few milliseconds.
+      alone[k] = Median([&] {
+                   for (int repeat = 0; repeat < 10; ++repeat) found = CompatibilityDifferences(older, newer).size();
+                 }) /
+                 10;
+      std::printf("compare alone: %zu types, %.2f ms, %zu differences\n", older.types.size(), alone[k] * 1e3, found);
+      for (const std::wstring& path : paths[k]) DeleteFileW(path.c_str());
+    }
+    ratios.push_back({"compat x4 types", alone[2] / alone[1]});
   }
 
   // Model bytes.

@@ -2,6 +2,7 @@
 
 #include <oaidl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/com_ptr.h"
@@ -9,12 +10,6 @@
 #include "typelib/type_services.h"
 
 namespace {
-
-GUID NewGuid() {
-  GUID guid{};
-  CoCreateGuid(&guid);
-  return guid;
-}
 
 // Every tenth type gets a long name, as generated wrappers often have.
 std::wstring TypeName(const wchar_t* kind, int i) {
@@ -27,6 +22,21 @@ struct Writer {
   ComPtr<ICreateTypeLib2> library;
   TypeInfoPtr unknown;
   TypeInfoPtr dispatch;
+  unsigned identity = 0;
+  unsigned guidsMade = 0;  // from the identity
+
+  GUID NewGuid() {
+    GUID guid{};
+    if (!identity) {
+      CoCreateGuid(&guid);
+      return guid;
+    }
+    guid.Data1 = ++guidsMade;
+    guid.Data2 = static_cast<WORD>(identity);
+    guid.Data3 = static_cast<WORD>(identity >> 16);
+    guid.Data4[0] = 0x80;
+    return guid;
+  }
 
   HRESULT NewType(const std::wstring& name, TYPEKIND kind, ComPtr<ICreateTypeInfo>& type) {
     RETURN_IF_FAILED(library->CreateTypeInfo(const_cast<LPOLESTR>(name.c_str()), kind, type.Put()));
@@ -41,7 +51,8 @@ struct Writer {
     return type->AddImplType(index, ref);
   }
 
-  HRESULT AddInterface(int i, int methods, int params, ComPtr<ITypeInfo>& made) {
+  // changed: the method whose first parameter is a short, or -1.
+  HRESULT AddInterface(int i, int methods, int params, int changed, ComPtr<ITypeInfo>& made) {
     ComPtr<ICreateTypeInfo> type;
     RETURN_IF_FAILED(NewType(TypeName(L"IWidget", i), TKIND_INTERFACE, type));
     RETURN_IF_FAILED(type->SetTypeFlags(TYPEFLAG_FOLEAUTOMATION));
@@ -51,7 +62,7 @@ struct Writer {
     for (int m = 0; m < methods; ++m) {
       std::vector<ELEMDESC> elems(params);
       for (int p = 0; p < params; ++p) {
-        elems[p].tdesc.vt = p % 3 == 0 ? VT_I4 : p % 3 == 1 ? VT_PTR : VT_VARIANT;
+        elems[p].tdesc.vt = p % 3 == 0 ? (m == changed && p == 0 ? VT_I2 : VT_I4) : p % 3 == 1 ? VT_PTR : VT_VARIANT;
         if (elems[p].tdesc.vt == VT_PTR) elems[p].tdesc.lptdesc = &bstr;
         elems[p].paramdesc.wParamFlags = p % 3 == 1 ? PARAMFLAG_FOUT : PARAMFLAG_FIN;
       }
@@ -127,20 +138,24 @@ struct Writer {
 
 HRESULT WriteLargeLibrary(const std::wstring& path, const LargeLibraryShape& shape) {
   Writer w;
+  w.identity = shape.identity;
   TypeLibPtr stdole;
   RETURN_IF_FAILED(LoadTypeLibEx(L"stdole2.tlb", REGKIND_NONE, stdole.Put()));
   RETURN_IF_FAILED(stdole->GetTypeInfoOfGuid(IID_IUnknown, w.unknown.Put()));
   RETURN_IF_FAILED(stdole->GetTypeInfoOfGuid(IID_IDispatch, w.dispatch.Put()));
   RETURN_IF_FAILED(CreateTypeLib2(sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32, path.c_str(), w.library.Put()));
-  RETURN_IF_FAILED(w.library->SetGuid(NewGuid()));
+  RETURN_IF_FAILED(w.library->SetGuid(w.NewGuid()));
   RETURN_IF_FAILED(w.library->SetName(const_cast<LPOLESTR>(L"LargeWidgets")));
   RETURN_IF_FAILED(w.library->SetDocString(const_cast<LPOLESTR>(L"A large generated widget library")));
   RETURN_IF_FAILED(w.library->SetVersion(2, 5));
 
   std::vector<ComPtr<ITypeInfo>> interfaces, dispinterfaces;
+  const int every = shape.changes > 0 ? std::max(1, shape.interfaces / shape.changes) : 0;
   for (int i = 0; i < shape.interfaces; ++i) {
     ComPtr<ITypeInfo> made;
-    RETURN_IF_FAILED(w.AddInterface(i, shape.methodsPerInterface, shape.paramsPerMethod, made));
+    const bool changed = every && i % every == 0 && i / every < shape.changes;
+    RETURN_IF_FAILED(w.AddInterface(i, shape.methodsPerInterface, shape.paramsPerMethod,
+                                    changed ? i % shape.methodsPerInterface : -1, made));
     interfaces.push_back(made);
   }
   for (int i = 0; i < shape.enums; ++i) RETURN_IF_FAILED(w.AddEnum(i, shape.membersPerEnum));

@@ -11,6 +11,7 @@ namespace {
 // Everything the crash line needs is kept here, ready before anything can crash: the process may
 // have broken its heap, the C runtime's state or the loader's lock by the time it does.
 constexpr ULONG kCrashStackBytes = 64 * 1024;
+UINT exitCode = kCrashExitCode;
 
 char activity[512];
 char line[1024];
@@ -82,7 +83,7 @@ void PutFileName(size_t* length, const wchar_t* path) {
   line[length++] = '\n';
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
-  TerminateProcess(GetCurrentProcess(), kCrashExitCode);
+  TerminateProcess(GetCurrentProcess(), exitCode);
   for (;;) Sleep(INFINITE);
 }
 
@@ -134,3 +135,5 @@ ErrorCode ReadGuarded(const char* what, const std::function<ErrorCode()>& read) 
   NoteActivity(nullptr);
   return context.result;
 }
+
+void SetCrashExitCode(unsigned code) { exitCode = code; }

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/compat_command.h"
 #include "cli/crash_report.h"
 #include "cli/diff_command.h"
+#include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/idl_command.h"
 #include "cli/list_command.h"
@@ -46,15 +48,20 @@ Exit codes:
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
 Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
 or is not what list --json writes.
+Exit codes of compat: 0 when the two are the same library (cosmetic differences allowed), 1 when
+its differences are compatible or extend interfaces, 3 when some difference breaks programs built
+against OLD (extending ones too with --strict), 2 for a usage error or an input that can't be read.
 
 Examples:
   ctrlscope-cli show "Demo Gallery Control" --reports
   ctrlscope-cli show C:\Windows\System32\stdole2.tlb
   ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json
   ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
+  ctrlscope-cli dump C:\Windows\System32\stdole2.tlb --output stdole2.json
   ctrlscope-cli list --check --csv > controls.csv
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
-  ctrlscope-cli diff before.json after.json)";
+  ctrlscope-cli diff before.json after.json
+  ctrlscope-cli compat baseline.json build\grid.ocx --strict)";
 
 // The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
 std::vector<std::string> Arguments() {
@@ -99,6 +106,12 @@ int Run() {
   idlCommand->add_option("TARGET", idlTarget, "a braced CLSID, a library file or a control's name")->required();
   idlCommand->add_option("--output", idlOutput, "the file to write the IDL to (UTF-8) instead of standard output");
 
+  DumpOptions dump;
+  std::string dumpTarget, dumpOutput;
+  CLI::App* dumpCommand = app.add_subcommand("dump", "Write what a type library declares as one JSON document");
+  dumpCommand->add_option("TARGET", dumpTarget, "a braced CLSID, a library file or a control's name")->required();
+  dumpCommand->add_option("--output", dumpOutput, "the file to write the JSON to (UTF-8) instead of standard output");
+
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
   listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 on a problem");
@@ -123,6 +136,17 @@ int Run() {
   diffCommand->add_option("BEFORE", diffBefore, "a file that list --json wrote")->required();
   diffCommand->add_option("AFTER", diffAfter, "another such file")->required();
   diffCommand->add_flag("--json", diffJson, "write one JSON document instead of text");
+
+  CompatOptions compat;
+  std::string compatOld, compatNew;
+  CLI::App* compatCommand =
+      app.add_subcommand("compat", "Does a new version of a library break programs built against the old one?");
+  compatCommand->add_option("OLD", compatOld, "the released library: a TARGET, or a file that dump wrote")
+      ->required();
+  compatCommand->add_option("NEW", compatNew, "its new version: a TARGET, or a file that dump wrote")->required();
+  compatCommand->add_flag("--json", compat.json, "write one JSON document instead of text");
+  compatCommand->add_flag("--strict", compat.strict,
+                          "count an interface that gains methods as breaking (its implementers)");
 
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;
@@ -165,6 +189,11 @@ int Run() {
     idl.output = Utf8ToWide(idlOutput);
     return RunIdl(idl, StandardOutput(), StandardError());
   }
+  if (*dumpCommand) {
+    dump.target = Utf8ToWide(dumpTarget);
+    dump.output = Utf8ToWide(dumpOutput);
+    return RunDump(dump, StandardOutput(), StandardError());
+  }
   if (*listCommand) return RunList(list, StandardOutput(), StandardError());
   if (*probeCommand) {
     probe.target = Utf8ToWide(probeTarget);
@@ -172,6 +201,11 @@ int Run() {
   }
   if (*diffCommand)
     return RunDiff({Utf8ToWide(diffBefore), Utf8ToWide(diffAfter), diffJson}, StandardOutput(), StandardError());
+  if (*compatCommand) {
+    compat.older = Utf8ToWide(compatOld);
+    compat.newer = Utf8ToWide(compatNew);
+    return RunCompat(compat, StandardOutput(), StandardError());
+  }
   if (*workerCommand) return RunWorker(workerArguments);
   return EXIT_USAGE;
 }

@@ -45,6 +45,35 @@ std::string RealText(double value) {
   return text;
 }
 
+// A currency's scaled units (ten thousandths) as an exact decimal.
+std::string CurrencyText(int64_t units) {
+  uint64_t magnitude = units < 0 ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+  std::string text = FormattedText("%s%" PRIu64 ".%04u", units < 0 ? "-" : "", magnitude / 10000,
+                                   static_cast<unsigned>(magnitude % 10000));
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+bool IsIntegerKind(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_INT:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_UINT:
+    case VT_BOOL:
+    case VT_ERROR:
+    case VT_HRESULT: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 std::string IdlString(std::string_view text) {
@@ -109,13 +138,42 @@ std::string IdlValue(const FullValue& value) {
         return FormattedText("0x%08" PRIx64, value.integer & 0xffffffff);
       return FormattedText("%" PRId64, value.integer);
     case VT_UI8: return FormattedText("%" PRIu64, static_cast<uint64_t>(value.integer));
-    case VT_CY: return RealText(static_cast<double>(value.integer) / 10000.0);
+    case VT_CY: return CurrencyText(value.integer);
     case VT_R4:
     case VT_R8:
     case VT_DATE: return RealText(value.real);
+    case VT_DECIMAL: return value.text;
     case VT_BSTR: return IdlString(value.text);
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return "0";  // the reader keeps only null pointers
     default: return "";
   }
+}
+
+std::string IdlDefaultValue(const FullParam& param) {
+  // On a BSTR* widl refuses a string and writes 0 as the empty string; MIDL takes both.
+  const bool pointer = !param.type.steps.empty() && param.type.steps[0].vt == VT_PTR;
+  if (pointer && param.defaultValue.vt == VT_BSTR && param.defaultValue.text.empty()) return "0";
+  return IdlValue(param.defaultValue);
+}
+
+bool IsCompilerStamp(const GUID& guid) {
+  // {DE77BA63-517C-11D1-A2DA-0000F8773CE9} and the next two: when, by which version, and a text.
+  const GUID first = {0xde77ba63, 0x517c, 0x11d1, {0xa2, 0xda, 0x00, 0x00, 0xf8, 0x77, 0x3c, 0xe9}};
+  GUID base = guid;
+  if (base.Data1 < first.Data1 || base.Data1 > first.Data1 + 2) return false;
+  base.Data1 = first.Data1;
+  return std::memcmp(&base, &first, sizeof base) == 0;
+}
+
+std::string WidlCustomValue(const FullValue& value) {
+  if (!value.supported) return "";
+  if (value.vt == VT_BSTR) return IdlString(value.text);
+  if (!IsIntegerKind(value.vt)) return "";
+  if (value.integer >= 0 && value.integer <= 0x7fffffff) return std::to_string(value.integer);
+  if (value.integer >= -0x80000000LL && value.integer <= 0xffffffffLL)
+    return FormattedText("0x%08" PRIx64, static_cast<uint64_t>(value.integer) & 0xffffffff);
+  return "";
 }
 
 const char* IdlBaseTypeName(VARTYPE vt) {

@@ -24,6 +24,21 @@ bool IsNullGuid(const GUID& guid);
 // A value as an IDL literal, or "" when IDL has no literal for it.
 std::string IdlValue(const FullValue& value);
 
+// A parameter's default value as the literal that IDL compilers take on its type, or "" when
+// IDL has none. A null interface pointer is 0; a VARIANT's default is the literal of what it
+// holds.
+std::string IdlDefaultValue(const FullParam& param);
+
+// The argument of a custom attribute that widl writes back as the same value ("text", 12,
+// 0xffffffff for -1 as a long: it writes every number as a long and takes no minus sign), or
+// "" when it writes none for the value: numbers of other widths are kept as longs, others not
+// at all. (MIDL takes IdlValue's literal for any value.)
+std::string WidlCustomValue(const FullValue& value);
+
+// The custom data that IDL compilers stamp a library with (when, by which version), which the
+// compiler of the IDL writes anew.
+bool IsCompilerStamp(const GUID& guid);
+
 // The IDL name of a VARTYPE that needs no declaration of its own ("long", "BSTR", "IUnknown*"),
 // or "" for one that IDL can't name.
 const char* IdlBaseTypeName(VARTYPE vt);

@@ -126,6 +126,23 @@ class Attributes {
     if (doc.helpContext) Add("helpcontext", Hex(doc.helpContext));
     if (doc.helpStringContext) Add("helpstringcontext", Hex(doc.helpStringContext));
   }
+  // Custom data: the items whose values widl writes back, and in other (when given) those it
+  // doesn't.
+  void Custom(const FullCustomData& custom, Attributes* other) {
+    for (const FullCustom& item : custom) {
+      std::string value = WidlCustomValue(item.value);
+      if (!value.empty())
+        Add("custom", IdlGuid(item.guid) + ", " + value);
+      else if (other)
+        other->MidlCustom(item);
+    }
+  }
+  // An item of custom data as MIDL takes it.
+  void MidlCustom(const FullCustom& item) {
+    std::string value = IdlValue(item.value);
+    Add("custom", IdlGuid(item.guid) + ", " +
+                      (value.empty() ? FormattedText("/* a value of variant type %u */", item.value.vt) : value));
+  }
   bool Empty() const { return text_.empty(); }
   std::string Text() const { return text_.empty() ? text_ : text_ + "]"; }
 
@@ -202,6 +219,16 @@ class Writer {
     if (!library_.doc.helpFile.empty()) attributes.Add("helpfile", IdlString(library_.doc.helpFile));
     if (!library_.helpStringDll.empty()) attributes.Add("helpstringdll", IdlString(library_.helpStringDll));
     attributes.Flags(library_.flags, kLibFlags);
+    Attributes untaken, stamps;
+    FullCustomData custom;
+    for (const FullCustom& item : library_.custom)
+      if (IsCompilerStamp(item.guid))
+        stamps.MidlCustom(item);
+      else
+        custom.push_back(item);
+    attributes.Custom(custom, &untaken);
+    if (!stamps.Empty()) Comment("The compiler's stamps, which the compiler of this IDL writes anew: " + stamps.Text());
+    if (!untaken.Empty()) Comment("widl takes no " + untaken.Text() + " here");
     Line(attributes.Text());
     Line("library " + Name(library_.name) + KeywordNote(library_.name));
     Line("{");
@@ -317,6 +344,7 @@ class Writer {
       attributes.Add("version", Version(type.majorVersion, type.minorVersion));
     attributes.Doc(type.doc);
     attributes.Flags(flags & ~kImpliedTypeFlags & ~UntakenTypeFlags(type), kTypeFlags);
+    if (type.kind != TKIND_COCLASS) attributes.Custom(type.view.custom, nullptr);
   }
 
   // The type's attributes that widl takes nowhere or not on a type of its kind (MIDL does),
@@ -326,6 +354,12 @@ class Writer {
     if (HasVersion(type) && IsPlainDispinterface(type))
       untaken.Add("version", Version(type.majorVersion, type.minorVersion));
     untaken.Flags(type.flags & UntakenTypeFlags(type), kTypeFlags);
+    // widl refuses custom data on a coclass.
+    if (type.kind == TKIND_COCLASS) {
+      for (const FullCustom& item : type.view.custom) untaken.MidlCustom(item);
+    } else {
+      Attributes().Custom(type.view.custom, &untaken);
+    }
     if (!untaken.Empty()) Comment("widl takes no " + untaken.Text() + " here");
   }
 
@@ -405,6 +439,7 @@ class Writer {
     taken.Flags(var.flags & takenFlags, kVarFlags);
     other.Flags(var.flags & ~takenFlags, kVarFlags);
     (any ? taken : other).Doc(var.doc);
+    taken.Custom(var.custom, &other);
     VarAttributeTexts texts{taken, ""};
     if (!other.Empty()) texts.comment = "  // widl takes no " + other.Text() + " here";
     return texts;
@@ -450,8 +485,8 @@ class Writer {
 
   void WriteInterface(const FullTypeInfo& type, const FullView& view, bool dual, bool outside) {
     Attributes attributes;
-    bool hasBase = !view.impls.empty();
-    attributes.Add(hasBase || type.name == "IUnknown" ? "object" : "odl");
+    const std::string base = view.impls.empty() ? "" : BaseName(view);
+    attributes.Add(!base.empty() || type.name == "IUnknown" ? "object" : "odl");
     // Outside the library block the compiler checks an interface for marshaling, which a
     // type library doesn't need: local spares it that, and the library doesn't record it.
     if (outside) attributes.Add("local");
@@ -459,12 +494,37 @@ class Writer {
     if (dual) attributes.Add("dual");
     if ((type.flags & TYPEFLAG_FOLEAUTOMATION) && !dual) attributes.Add("oleautomation");
     std::string head = "interface " + Name(type.name);
-    if (hasBase) head += " : " + view.impls[0].ref.name;
+    if (!base.empty()) head += " : " + base;
     Open(attributes, head, type.name);
     for (size_t i = 1; i < view.impls.size(); ++i)
       Comment("It also names " + view.impls[i].ref.name + " as implemented, which an interface can't declare.");
     for (const FullFunc& func : view.funcs) WriteFunc(func, false);
     Close();
+  }
+
+  // The interface an interface is declared to derive from, or "" for none. A base that isn't
+  // one (a widl-built library's base can resolve to a structure) can't be declared: as the
+  // vtable offset of the first function says, IDispatch or IUnknown stands for it, or no base
+  // where nothing comes before that function, and a comment says what it was.
+  std::string BaseName(const FullView& view) {
+    const FullTypeRef& base = view.impls[0].ref;
+    if (base.kind == TKIND_INTERFACE || (base.kind == TKIND_DISPATCH && (base.flags & TYPEFLAG_FDUAL))) return base.name;
+    const int slot = library_.sysKind == SYS_WIN64 ? 8 : 4;
+    const int inherited = view.funcs.empty() ? 3 : view.funcs[0].vtableOffset / slot;
+    const char* stand = inherited >= 7 ? "IDispatch" : inherited > 0 ? "IUnknown" : "";
+    Comment("The original names " +
+            (base.name.empty() ? std::string("a type that the platform could not resolve")
+                               : "the " + KindName(base.kind) + " " + base.name) +
+            " as the base of the next interface, which IDL can't declare: " +
+            (*stand ? std::string(stand) + " stands for it." : "it is declared without a base, as its first function's "
+                                                               "vtable slot is the first."));
+    return stand;
+  }
+
+  static std::string KindName(TYPEKIND kind) {
+    static const char* const names[] = {"enum",          "structure", "module", "interface",
+                                        "dispinterface", "coclass",   "alias",  "union"};
+    return kind >= 0 && kind < TKIND_MAX ? names[kind] : "type of kind " + std::to_string(kind);
   }
 
   void WriteDispinterface(const FullTypeInfo& type, int dispatched) {
@@ -495,20 +555,22 @@ class Writer {
     for (const FullImpl& impl : type.view.impls) {
       Attributes implAttributes;
       implAttributes.Flags(static_cast<unsigned>(impl.flags), kImplFlags);
+      Attributes implUntaken;
+      implAttributes.Custom(impl.custom, &implUntaken);
       bool dispatch = impl.ref.kind == TKIND_DISPATCH && !(impl.ref.flags & TYPEFLAG_FDUAL);
       if (impl.ref.name.empty()) {
         Comment("An implemented type that the platform could not resolve is left out.");
         continue;
       }
       Line((implAttributes.Empty() ? "" : implAttributes.Text() + " ") + (dispatch ? "dispinterface " : "interface ") +
-           impl.ref.name + ";");
+           impl.ref.name + ";" + (implUntaken.Empty() ? "" : "  // widl takes no " + implUntaken.Text() + " here"));
     }
     Close();
   }
 
   void WriteFunc(const FullFunc& func, bool module) {
     if (std::string why = WhyUndeclarable(func); !why.empty()) {
-      Comment(func.name + " is left out: " + why + ".");
+      Comment(func.name + " is left out: " + why + LostSlot(func) + ".");
       return;
     }
     Attributes attributes;
@@ -526,6 +588,7 @@ class Writer {
     attributes.Doc(func.doc);
     Attributes untaken;
     untaken.Flags(func.flags & kUntakenFuncFlags, kFuncFlags);
+    attributes.Custom(func.custom, &untaken);
 
     // The compiler counts the parameters that say optional; a default value implies optional
     // without being counted. So the last of those with defaults say it too where the count
@@ -554,7 +617,10 @@ class Writer {
       paramAttributes.Flags(param.flags, kParamFlags);
       bool optional = param.flags & PARAMFLAG_FOPT;
       if (optional && (!param.hasDefault || defaults++ >= quiet)) paramAttributes.Add("optional");
-      if (param.hasDefault) paramAttributes.Add("defaultvalue", IdlValue(param.defaultValue));
+      if (param.hasDefault) paramAttributes.Add("defaultvalue", IdlDefaultValue(param));
+      Attributes paramUntaken;
+      paramAttributes.Custom(param.custom, &paramUntaken);
+      if (!paramUntaken.Empty()) untaken.Add(param.name + " " + paramUntaken.Text());
       if (i) line += ", ";
       if (!paramAttributes.Empty()) line.append(paramAttributes.Text()).append(" ");
       AppendIdlDeclaration(line, param.type, param.name, TagFor(param.type));
@@ -563,6 +629,15 @@ class Writer {
     line.append(");").append(notes.empty() && !untaken.Empty() ? "  // widl takes no " + untaken.Text() + " here"
                                                                : notes);
     Line(line);
+  }
+
+  // What leaving a function out costs beyond the function: its vtable slot, which the compiler
+  // then gives the next one.
+  std::string LostSlot(const FullFunc& func) const {
+    if (func.funcKind == FUNC_DISPATCH || func.funcKind == FUNC_STATIC) return "";
+    const int slot = library_.sysKind == SYS_WIN64 ? 8 : 4;
+    return FormattedText("; so is its vtable slot %d (offset %d), and each function after it comes a slot earlier",
+                         func.vtableOffset / slot, func.vtableOffset);
   }
 
   // The tag keyword IDL must name a structure or union by (or null): before the typedef that

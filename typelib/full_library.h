@@ -19,10 +19,12 @@ struct FullDoc {
   DWORD helpStringContext = 0;
 };
 
-// A value: a constant or a parameter's default. Integers of every width (and VT_BOOL,
-// VT_ERROR, VT_CY's scaled units, and the number a library stores as the default of a
+// A value: a constant, a parameter's default or custom data. Integers of every width (and
+// VT_BOOL, VT_ERROR, VT_CY's scaled units, and the number a library stores as the default of a
 // VARIANT* parameter, with vt VT_VARIANT) are kept in integer, VT_R4, VT_R8 and VT_DATE in
-// real, VT_BSTR in text. A variant the reader can't represent keeps its vt with supported false.
+// real, VT_BSTR in text, VT_DECIMAL in text as its exact decimal ("-12.5"). VT_DISPATCH and
+// VT_UNKNOWN are kept only as null pointers (integer 0). A variant the reader can't represent
+// keeps its vt with supported false.
 struct FullValue {
   VARTYPE vt = VT_EMPTY;
   int64_t integer = 0;
@@ -30,6 +32,13 @@ struct FullValue {
   std::string text;
   bool supported = true;
 };
+
+// One item of custom data: a GUID and the value the library keeps under it.
+struct FullCustom {
+  GUID guid{};
+  FullValue value;
+};
+using FullCustomData = std::vector<FullCustom>;
 
 // A user-defined type that a description refers to.
 struct FullTypeRef {
@@ -65,6 +74,7 @@ struct FullParam {
   USHORT flags = 0;  // PARAMFLAG_*
   bool hasDefault = false;
   FullValue defaultValue;
+  FullCustomData custom;
 };
 
 struct FullFunc {
@@ -84,6 +94,7 @@ struct FullFunc {
   std::string dllName;
   std::string entryName;
   WORD entryOrdinal = 0;
+  FullCustomData custom;
 };
 
 struct FullVar {
@@ -95,17 +106,20 @@ struct FullVar {
   FullValue value;   // VAR_CONST only
   ULONG offset = 0;  // VAR_PERINSTANCE only: the field's offset in the instance
   FullDoc doc;
+  FullCustomData custom;
 };
 
 // A type that a type implements or derives from, with its IMPLTYPEFLAGS.
 struct FullImpl {
   FullTypeRef ref;
   INT flags = 0;
+  FullCustomData custom;
 };
 
 // The functions of one view of a type and what it derives from. A dual interface has two: the
 // dispatch view that its type info itself describes and the vtable interface behind it.
 struct FullView {
+  FullCustomData custom;  // of the type info itself
   WORD typeFlags = 0;
   WORD vtableSize = 0;  // cbSizeVft
   std::vector<FullImpl> impls;
@@ -123,7 +137,7 @@ struct FullTypeInfo {
   WORD alignment = 0;      // cbAlignment
   ULONG instanceSize = 0;  // cbSizeInstance
   FullDoc doc;
-  FullView view;  // functions, implemented types, vtable size
+  FullView view;  // functions, implemented types, vtable size, custom data
   std::vector<FullVar> vars;
   FullType aliased;               // TKIND_ALIAS only
   bool hasDualInterface = false;  // a dual dispinterface: dualInterface is its vtable view
@@ -155,6 +169,7 @@ struct FullLibrary {
   WORD flags = 0;  // LIBFLAG_*
   FullDoc doc;
   std::string helpStringDll;
+  FullCustomData custom;
   std::vector<FullTypeInfo> types;
   std::vector<FullImport> imports;
   // The types of other libraries that this library's types refer to, and the types that those

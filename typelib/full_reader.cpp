@@ -34,6 +34,26 @@ std::string Indexed(const char* what, unsigned index, HRESULT hr) {
   return FormattedText("%s %u failed (0x%08lX)", what, index, static_cast<unsigned long>(hr));
 }
 
+// A DECIMAL as its exact decimal text: the 96-bit magnitude divided down by ten, the point
+// put in at its scale.
+std::string DecimalText(const DECIMAL& value) {
+  uint32_t parts[3] = {value.Hi32, value.Mid32, value.Lo32};
+  std::string digits;
+  while (parts[0] || parts[1] || parts[2]) {
+    uint64_t rest = 0;
+    for (uint32_t& part : parts) {
+      uint64_t at = (rest << 32) | part;
+      part = static_cast<uint32_t>(at / 10);
+      rest = at % 10;
+    }
+    digits.insert(digits.begin(), static_cast<char>('0' + rest));
+  }
+  const size_t scale = value.scale <= 28 ? value.scale : 28;
+  if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+  if (scale) digits.insert(digits.size() - scale, 1, '.');
+  return (value.sign & DECIMAL_NEG) && digits.find_first_not_of("0.") != std::string::npos ? "-" + digits : digits;
+}
+
 FullValue ReadValue(const VARIANT& variant) {
   FullValue value;
   value.vt = V_VT(&variant);
@@ -58,6 +78,9 @@ FullValue ReadValue(const VARIANT& variant) {
     case VT_DATE: value.real = V_DATE(&variant); break;
     case VT_BSTR: value.text = Utf8(V_BSTR(&variant)); break;
     case VT_VARIANT: value.integer = V_I4(&variant); break;  // a library's default for a VARIANT*
+    case VT_DECIMAL: value.text = DecimalText(V_DECIMAL(&variant)); break;
+    case VT_DISPATCH:
+    case VT_UNKNOWN: value.supported = V_UNKNOWN(&variant) == nullptr; break;  // a null pointer's default
     default: value.supported = false; break;
   }
   return value;
@@ -91,6 +114,11 @@ class LibraryReader {
         out_.doc.helpStringContext = context;
         out_.helpStringDll = Utf8(dll.Get());
       }
+      CustomDataList custom;
+      if (HRESULT hr = library2->GetAllCustData(custom.Put()); SUCCEEDED(hr))
+        Keep(custom, out_.custom);
+      else
+        out_.problems.push_back(Failure("GetAllCustData of the library", hr));
     }
 
     UINT count = library_->GetTypeInfoCount();
@@ -165,6 +193,8 @@ class LibraryReader {
   }
 
   void ReadView(ITypeInfo* info, const TYPEATTR& attr, FullView& view, std::vector<std::string>& problems) {
+    ReadCustom(info, view.custom, problems, "GetAllCustData of the type",
+               [](ITypeInfo2* info2, CUSTDATA* data) { return info2->GetAllCustData(data); });
     view.typeFlags = attr.wTypeFlags;
     view.vtableSize = attr.cbSizeVft;
     view.impls.resize(attr.cImplTypes);
@@ -177,6 +207,11 @@ class LibraryReader {
       else
         problems.push_back(Indexed("GetRefTypeOfImplType", i, hr));
       if (FAILED(hr = info->GetImplTypeFlags(i, &impl.flags))) problems.push_back(Indexed("GetImplTypeFlags", i, hr));
+      // A dispinterface's implemented type is IDispatch, which the platform makes up without a
+      // record of it to hold custom data (asking for it crashes Wine's oleaut32).
+      if (attr.typekind != TKIND_DISPATCH)
+        ReadCustom(info, impl.custom, problems, "GetAllImplTypeCustData",
+                   [i](ITypeInfo2* info2, CUSTDATA* data) { return info2->GetAllImplTypeCustData(i, data); });
     }
     view.funcs.reserve(attr.cFuncs);
     for (UINT i = 0; i < attr.cFuncs; ++i) {
@@ -186,11 +221,12 @@ class LibraryReader {
         continue;
       }
       view.funcs.emplace_back();
-      ReadFunc(info, *desc.Get(), attr.typekind, view.funcs.back());
+      ReadFunc(info, i, *desc.Get(), attr.typekind, view.funcs.back(), problems);
     }
   }
 
-  void ReadFunc(ITypeInfo* info, const FUNCDESC& desc, TYPEKIND kind, FullFunc& func) {
+  void ReadFunc(ITypeInfo* info, UINT index, const FUNCDESC& desc, TYPEKIND kind, FullFunc& func,
+                std::vector<std::string>& problems) {
     func.memberId = desc.memid;
     func.funcKind = desc.funckind;
     func.invokeKind = desc.invkind;
@@ -213,8 +249,13 @@ class LibraryReader {
         param.hasDefault = true;
         param.defaultValue = ReadValue(elem.paramdesc.pparamdescex->varDefaultValue);
       }
+      ReadCustom(info, param.custom, problems, "GetAllParamCustData", [index, p](ITypeInfo2* info2, CUSTDATA* data) {
+        return info2->GetAllParamCustData(index, static_cast<UINT>(p), data);
+      });
     }
     ReadDoc(info, desc.memid, func.doc);
+    ReadCustom(info, func.custom, problems, "GetAllFuncCustData",
+               [index](ITypeInfo2* info2, CUSTDATA* data) { return info2->GetAllFuncCustData(index, data); });
     if (kind == TKIND_MODULE) {
       Bstr dll, entry;
       WORD ordinal = 0;
@@ -246,6 +287,8 @@ class LibraryReader {
       names_.Fetch(info, desc->memid, 1);
       var.name = Utf8(names_.At(0));
       ReadDoc(info, desc->memid, var.doc);
+      ReadCustom(info, var.custom, type.problems, "GetAllVarCustData",
+                 [i](ITypeInfo2* info2, CUSTDATA* data) { return info2->GetAllVarCustData(i, data); });
     }
   }
 
@@ -267,16 +310,43 @@ class LibraryReader {
     doc.helpStringContext = HelpStringContext(info, memberId);
   }
 
-  // The help string context is ITypeInfo2's; the interface is asked for once per type info.
-  DWORD HelpStringContext(ITypeInfo* info, MEMBERID memberId) {
+  // The help string context and custom data are ITypeInfo2's; the interface is asked for once
+  // per type info. Null for a type info that has none.
+  ITypeInfo2* Info2(ITypeInfo* info) {
     if (info != info2Of_) {
       info2_.Reset();
       if (FAILED(info->QueryInterface(IID_ITypeInfo2, info2_.PutVoid()))) info2_.Reset();
       info2Of_ = info;
     }
+    return info2_.Get();
+  }
+
+  DWORD HelpStringContext(ITypeInfo* info, MEMBERID memberId) {
     DWORD context = 0;
-    if (info2_ && FAILED(info2_->GetDocumentation2(memberId, 0, nullptr, &context, nullptr))) context = 0;
+    ITypeInfo2* info2 = Info2(info);
+    if (info2 && FAILED(info2->GetDocumentation2(memberId, 0, nullptr, &context, nullptr))) context = 0;
     return context;
+  }
+
+  // The custom data of the type or one of its members, as fetch asks ITypeInfo2 for it.
+  template <class Fetch>
+  void ReadCustom(ITypeInfo* info, FullCustomData& out, std::vector<std::string>& problems, const char* what,
+                  Fetch fetch) {
+    ITypeInfo2* info2 = Info2(info);
+    if (!info2) return;
+    CustomDataList custom;
+    if (HRESULT hr = fetch(info2, custom.Put()); FAILED(hr))
+      problems.push_back(Failure(what, hr));
+    else
+      Keep(custom, out);
+  }
+
+  static void Keep(const CustomDataList& found, FullCustomData& out) {
+    const CUSTDATA& data = found.Get();
+    if (!data.prgCustData) return;
+    out.reserve(data.cCustData);
+    for (DWORD i = 0; i < data.cCustData; ++i)
+      out.push_back({data.prgCustData[i].guid, ReadValue(data.prgCustData[i].varValue)});
   }
 
   // Flattens a type description: its steps outermost first, then its element type.

@@ -66,6 +66,24 @@ using FuncDescPtr = OwnedDesc<ITypeInfo, FUNCDESC, &ITypeInfo::GetFuncDesc, &ITy
 using VarDescPtr = OwnedDesc<ITypeInfo, VARDESC, &ITypeInfo::GetVarDesc, &ITypeInfo::ReleaseVarDesc>;
 using LibAttrPtr = OwnedDesc<ITypeLib, TLIBATTR, &ITypeLib::GetLibAttr, &ITypeLib::ReleaseTLibAttr>;
 
+// The custom data that one of the GetAll*CustData calls hands out, cleared once.
+class CustomDataList {
+ public:
+  CustomDataList() = default;
+  CustomDataList(const CustomDataList&) = delete;
+  CustomDataList& operator=(const CustomDataList&) = delete;
+  ~CustomDataList() { ClearCustData(&data_); }
+  CUSTDATA* Put() {
+    ClearCustData(&data_);
+    data_ = {};
+    return &data_;
+  }
+  const CUSTDATA& Get() const { return data_; }
+
+ private:
+  CUSTDATA data_{};
+};
+
 // A type that a type implements (or, at index -1, the vtable interface behind a dual
 // dispinterface), with its TYPEATTR.
 struct ImplementedType {

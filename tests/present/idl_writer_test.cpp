@@ -322,6 +322,7 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
   FullTypeInfo broken = Type("Broken", TKIND_RECORD, 4);
   broken.problems = {"GetVarDesc of variable 0 failed (0x80004005)"};
   odd.view.funcs[0].flags = FUNCFLAG_FUSESGETLASTERROR | FUNCFLAG_FHIDDEN;
+  odd.view.funcs[1].vtableOffset = 16;  // the fifth slot of a 32-bit vtable
   FullTypeInfo old = Type("DOld", TKIND_DISPATCH, 5);
   old.majorVersion = 2;
   old.flags = TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FHIDDEN;
@@ -336,7 +337,8 @@ TEST(IdlWriter, WhatIdlCantSayIsAComment) {
                   "    [uuid(11111111-2222-3333-4444-000000000005), hidden]\r\n    dispinterface DOld"));
   EXPECT_TRUE(Has(idl,
                   "// Odd is left out: its parameter p can't be declared (its type has a fixed array inside a "
-                  "pointer or a safe array, which IDL can't declare)."))
+                  "pointer or a safe array, which IDL can't declare); so is its vtable slot 4 (offset 16), and each "
+                  "function after it comes a slot earlier."))
       << idl;
   EXPECT_TRUE(Has(idl, "HRESULT AlsoFine([in] long default);  // \"default\" is an IDL keyword"));
   EXPECT_TRUE(Has(idl,
@@ -368,4 +370,84 @@ TEST(IdlPlan, TypesWithoutANameShareItWithNone) {
   EXPECT_EQ(plan.shadow[2], -1);
   EXPECT_TRUE(plan.outside[2]);
   EXPECT_FALSE(plan.outside[0]);
+}
+
+// Custom data where widl writes it, as it takes it, and in comments where it doesn't.
+TEST(IdlWriter, CustomDataInEveryPlace) {
+  auto item = [](unsigned char tail, VARTYPE vt, int64_t integer, const char* text = "") {
+    FullCustom custom;
+    custom.guid = GUID{0xaaaaaaaa, 0xbbbb, 0xcccc, {0xdd, 0xdd, 0, 0, 0, 0, 0, tail}};
+    custom.value.vt = vt;
+    custom.value.integer = integer;
+    custom.value.text = text;
+    return custom;
+  };
+  FullCustom real = item(9, VT_R8, 0);
+  real.value.real = 2.5;
+  FullCustom stamp = item(0, VT_UI4, 12345);
+  stamp.guid = GUID{0xde77ba63, 0x517c, 0x11d1, {0xa2, 0xda, 0x00, 0x00, 0xf8, 0x77, 0x3c, 0xe9}};
+
+  FullFunc method = Func("Method", 0x60000000, {Param("value", Plain(VT_I4))});
+  method.custom = {item(1, VT_I4, -1)};
+  method.params[0].custom = {item(2, VT_BSTR, 0, "on a \"parameter\""), real};
+  FullTypeInfo face = Interface("IFace", 1, {method});
+  face.view.custom = {item(3, VT_I2, -2)};
+  FullTypeInfo colours = Type("Colours", TKIND_ENUM, 2);
+  FullVar red;
+  red.name = "Red";
+  red.memberId = 0x40000000;
+  red.varKind = VAR_CONST;
+  red.value.vt = VT_I4;
+  red.custom = {item(4, VT_UI1, 200)};
+  colours.vars = {red};
+  FullTypeInfo thing = Type("Thing", TKIND_COCLASS, 3);
+  thing.flags = TYPEFLAG_FCANCREATE;
+  thing.view.custom = {item(5, VT_I4, 5)};
+  FullImpl impl;
+  impl.ref = Ref(0, "IFace", TKIND_INTERFACE).ref;
+  impl.custom = {item(6, VT_I4, 6)};
+  thing.view.impls = {impl};
+  FullLibrary library = Library({face, colours, thing});
+  library.custom = {item(7, VT_BSTR, 0, "on the library"), stamp};
+  const std::string idl = LibraryIdl(library);
+  EXPECT_TRUE(Has(idl, "custom(aaaaaaaa-bbbb-cccc-dddd-000000000007, \"on the library\")]\r\nlibrary Made")) << idl;
+  EXPECT_TRUE(Has(idl, "// The compiler's stamps, which the compiler of this IDL writes anew: "
+                       "[custom(de77ba63-517c-11d1-a2da-0000f8773ce9, 12345)]"));
+  // widl takes no minus sign in custom data, and writes every number as a long.
+  EXPECT_TRUE(Has(idl, "[odl, uuid(11111111-2222-3333-4444-000000000001), "
+                       "custom(aaaaaaaa-bbbb-cccc-dddd-000000000003, 0xfffffffe)]"));
+  EXPECT_TRUE(Has(idl,
+                  "[id(0x60000000), custom(aaaaaaaa-bbbb-cccc-dddd-000000000001, 0xffffffff)] HRESULT "
+                  "Method([in, custom(aaaaaaaa-bbbb-cccc-dddd-000000000002, \"on a \\\"parameter\\\"\")] long value);  "
+                  "// widl takes no [value [custom(aaaaaaaa-bbbb-cccc-dddd-000000000009, 2.5)]] here"))
+      << idl;
+  EXPECT_TRUE(Has(idl, "[custom(aaaaaaaa-bbbb-cccc-dddd-000000000004, 200)] Red = 0"));
+  // widl refuses custom data on a coclass, and drops it on its interfaces.
+  EXPECT_TRUE(Has(idl, "// widl takes no [custom(aaaaaaaa-bbbb-cccc-dddd-000000000005, 5)] here\r\n"
+                       "    [uuid(11111111-2222-3333-4444-000000000003)]\r\n    coclass Thing"));
+  EXPECT_TRUE(Has(idl, "[custom(aaaaaaaa-bbbb-cccc-dddd-000000000006, 6)] interface IFace;"));
+}
+
+// A base that isn't an interface (a widl-built library's can resolve to a structure) is stood
+// for by the interface its vtable offsets say, with a comment; the interface keeps its methods.
+TEST(IdlWriter, ABaseThatIsNoInterface) {
+  for (bool dispatch : {false, true}) {
+    SCOPED_TRACE(dispatch ? "after IDispatch's slots" : "after IUnknown's slots");
+    FullFunc method = Func("Method", 0x60000000);
+    method.vtableOffset = static_cast<SHORT>((dispatch ? 7 : 3) * 4);
+    FullTypeInfo face = Interface("IOnAStructure", 1, {method});
+    FullImpl base;
+    base.ref = Ref(1, "GUID", TKIND_RECORD).ref;
+    face.view.impls = {base};
+    FullTypeInfo guid = Type("GUID", TKIND_RECORD, 2);
+    FullLibrary library = Library({face, guid});
+    library.sysKind = SYS_WIN32;
+    const std::string idl = LibraryIdl(library);
+    const std::string stand = dispatch ? "IDispatch" : "IUnknown";
+    EXPECT_TRUE(Has(idl, "// The original names the structure GUID as the base of the next interface, which IDL "
+                         "can't declare: " + stand + " stands for it.")) << idl;
+    EXPECT_TRUE(Has(idl, "interface IOnAStructure : " + stand + "\r\n"));
+    EXPECT_FALSE(Has(idl, ": GUID"));
+    EXPECT_TRUE(Has(idl, "HRESULT Method();"));
+  }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "present/library_tree.h"
 #include "support/child_test.h"
 #include "support/fixtures.h"
@@ -27,17 +28,10 @@ namespace {
 
 constexpr int kCases = 300;
 
-std::vector<std::wstring> FixtureLibraries() {
-  std::vector<std::wstring> files;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(FixturePath(L"*.tlb").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return files;
-  do files.push_back(found.cFileName);
-  while (FindNextFileW(search, &found));
-  FindClose(search);
-  std::sort(files.begin(), files.end());
-  return files;
-}
+// The libraries the corpus is made from, named, so that a fixture added for another test
+// doesn't change the cases (a failed load of some cut libraries corrupts the platform's heap,
+// which the next load finds, in the program's phase).
+std::vector<std::wstring> FixtureLibraries() { return {L"functions.tlb", L"typetexts.tlb", L"variables.tlb"}; }
 
 std::string ReadFile(const std::wstring& path) {
   std::string bytes;
@@ -149,7 +143,8 @@ TEST(CorruptedLibraries, ChildRunsCases) {
 }
 
 TEST(CorruptedLibraries, ShowOrFailWithACode) {
-  ASSERT_GE(FixtureLibraries().size(), 1u);
+  for (const std::wstring& file : FixtureLibraries())
+    ASSERT_NE(GetFileAttributesW(FixturePath(file.c_str()).c_str()), INVALID_FILE_ATTRIBUTES) << WideToUtf8(file);
   CorpusRun run = RunCorpusInChildren("CorruptedLibraries.ChildRunsCases", kCases);
   EXPECT_EQ(run.failure, "");
   int platformCrashes = 0, platformHangs = 0;

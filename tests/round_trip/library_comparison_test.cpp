@@ -18,6 +18,15 @@ FullLibrary Read(const wchar_t* file) {
   return library;
 }
 
+// An item of custom data under a made-up GUID.
+FullCustomData Custom(VARTYPE vt, int64_t integer) {
+  FullCustom item;
+  item.guid.Data1 = 1;
+  item.value.vt = vt;
+  item.value.integer = integer;
+  return {item};
+}
+
 FullTypeInfo& Named(FullLibrary& library, const std::string& name) {
   for (FullTypeInfo& type : library.types)
     if (type.name == name) return type;
@@ -34,7 +43,7 @@ std::string Joined(const LibraryComparison& comparison) {
 }  // namespace
 
 TEST(LibraryComparison, ALibraryIsItself) {
-  for (const wchar_t* file : {L"functions.dll", L"variables.dll", L"typetexts.dll"}) {
+  for (const wchar_t* file : {L"functions.dll", L"variables.dll", L"typetexts.dll", L"custom.dll", L"defaults.dll"}) {
     FullLibrary library = Read(file);
     LibraryComparison comparison = CompareLibraries(library, library);
     EXPECT_TRUE(comparison.differences.empty()) << Joined(comparison);
@@ -83,6 +92,19 @@ TEST(LibraryComparison, EachChangeIsADifference) {
       {"a field's offset", L"variables.dll", [](FullLibrary& l) { Named(l, "Fields").vars[1].offset += 4; }, "offset"},
       {"an array's bound", L"typetexts.dll",
        [](FullLibrary& l) { Named(l, "Shapes").vars[6].type.steps[0].bounds[0].cElements = 11; }, "tenLongs: type"},
+      {"custom data of a function", L"custom.dll",
+       [](FullLibrary& l) { Named(l, "ICustom").view.funcs[0].custom[0].value.integer = 2; },
+       "function Method (0), custom data {3F0E8B20-5A61-4C1E-9D2B-7E4A10C0E0F4}"},
+      {"custom data of a parameter lost", L"custom.dll",
+       [](FullLibrary& l) { Named(l, "ICustom").view.funcs[0].params[0].custom.clear(); },
+       "parameter 0 (first): custom data: 1 items became 0"},
+      {"custom data of a field", L"custom.dll",
+       [](FullLibrary& l) { Named(l, "Point").vars[0].custom[0].value.vt = VT_BSTR; }, "variable x, custom data"},
+      {"custom data of a dual interface's vtable interface", L"custom.dll",
+       [](FullLibrary& l) { Named(l, "IDualCustom").dualInterface.custom.clear(); },
+       "IDualCustom (vtable): custom data: 1 items became 0"},
+      {"custom data of the library", L"custom.dll", [](FullLibrary& l) { l.custom[0].value.text = "other"; },
+       "library Custom, custom data"},
       {"a type added", L"variables.dll",
        [](FullLibrary& l) { l.types.push_back(l.types[0]), l.types.back().guid.Data1++; }, "was added"},
   };
@@ -142,6 +164,18 @@ TEST(LibraryComparison, WhatWidlCantKeepIsNamed) {
       {"a calling convention", L"variables.dll",
        [](FullLibrary& l) { Named(l, "OnlyFunctions").view.funcs[0].callConv = CC_CDECL; },
        [](FullLibrary& l) { Named(l, "OnlyFunctions").view.funcs[0].callConv = CC_STDCALL; }, kAllowCallingConventions},
+      {"a number of custom data kept as a long", L"custom.dll",
+       [](FullLibrary& l) { Named(l, "Shade").view.custom = Custom(VT_I2, -2); },
+       [](FullLibrary& l) { Named(l, "Shade").view.custom = Custom(VT_I4, -2); }, kAllowCustomNumbers},
+      {"custom data of a coclass", L"functions.dll",
+       [](FullLibrary& l) { Named(l, "Mixed").view.custom = Custom(VT_I4, 5); },
+       [](FullLibrary& l) { Named(l, "Mixed").view.custom.clear(); }, kAllowUntakenCustomData},
+      {"the compiler's stamps", L"custom.dll", [](FullLibrary&) {},
+       [](FullLibrary& l) {
+         for (FullCustom& item : l.custom)
+           if (item.value.text.rfind("Created by", 0) == 0) item.value.text += " (again)";
+       },
+       kAllowCompilerStamps},
       {"a type's predeclid", L"functions.dll", [](FullLibrary& l) { Named(l, "IFoo").flags |= TYPEFLAG_FPREDECLID; },
        [](FullLibrary& l) { Named(l, "IFoo").flags &= ~TYPEFLAG_FPREDECLID; }, kAllowUntakenAttributes},
   };

@@ -62,12 +62,21 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
       return faults_.result;
     }
     HRESULT hr = Opened(inner_->GetFuncDesc(index, desc));
-    if (FAILED(hr) || !faults_.declaredType) return hr;
+    auto defaultValue = faults_.defaultAt.find(static_cast<int>(index));
+    if (FAILED(hr) || (!faults_.declaredType && defaultValue == faults_.defaultAt.end())) return hr;
     Substitute& substitute = NewSubstitute(*desc);
     substitute.func = **desc;
-    substitute.func.elemdescFunc.tdesc = *faults_.declaredType;
     substitute.params.assign((*desc)->lprgelemdescParam, (*desc)->lprgelemdescParam + (*desc)->cParams);
-    for (ELEMDESC& param : substitute.params) param.tdesc = *faults_.declaredType;
+    if (faults_.declaredType) {
+      substitute.func.elemdescFunc.tdesc = *faults_.declaredType;
+      for (ELEMDESC& param : substitute.params) param.tdesc = *faults_.declaredType;
+    }
+    if (defaultValue != faults_.defaultAt.end() && !substitute.params.empty()) {
+      substitute.defaultValue.cBytes = sizeof substitute.defaultValue;
+      substitute.defaultValue.varDefaultValue = defaultValue->second;
+      substitute.params[0].paramdesc.wParamFlags |= PARAMFLAG_FHASDEFAULT | PARAMFLAG_FOPT;
+      substitute.params[0].paramdesc.pparamdescex = &substitute.defaultValue;
+    }
     substitute.func.lprgelemdescParam = substitute.params.data();
     *desc = &substitute.func;
     return hr;
@@ -188,6 +197,7 @@ class FaultyTypeInfo final : public CountedDouble<ITypeInfo> {
     FUNCDESC func;
     VARDESC var;
     VARIANT value;
+    PARAMDESCEX defaultValue;
     std::vector<ELEMDESC> params;
   };
   Substitute& NewSubstitute(void* real) {

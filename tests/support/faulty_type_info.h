@@ -21,6 +21,9 @@ struct TypeInfoFaults {
   // GetVarDesc of an index reports this constant in place of its own: shapes that the
   // platform's writer can't store (a VT_R8 constant reads back as DISP_E_BADVARTYPE).
   std::map<int, VARIANT> constantAt;
+  // GetFuncDesc of an index reports this default value for its first parameter (which then has
+  // a default and is optional): kinds that neither widl nor the platform's writer stores.
+  std::map<int, VARIANT> defaultAt;
   // GetDocumentation of the type itself (MEMBERID_NIL) reports this name: a name longer than
   // the platform's writer stores.
   const wchar_t* typeName = nullptr;

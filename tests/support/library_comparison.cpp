@@ -6,6 +6,7 @@
 
 #include "common/utf8.h"
 #include "present/idl_order.h"
+#include "present/idl_text.h"
 
 const char* const kAllowLibraryHelpContext = "the library's help context (widl doesn't write it)";
 const char* const kAllowModuleConstants = "constants of modules (widl writes none)";
@@ -28,6 +29,15 @@ const char* const kAllowUntakenAttributes =
     "attributes that widl takes nowhere or not where they stand (the documentation, flags and member ids of fields, "
     "properties and enum constants; predeclid, replaceable and usesgetlasterror; a dispinterface's version and "
     "nonextensible): the IDL gives them in a comment";
+
+const char* const kAllowBasesThatAreNoInterfaces =
+    "bases that are no interfaces (IDL can't declare them; the IDL says so and declares what stands for them)";
+const char* const kAllowCompilerStamps =
+    "the compiler's stamps in the library's custom data (when and by which version; the compiler writes them anew)";
+const char* const kAllowCustomNumbers = "custom data of numbers other than longs (widl writes each number as a long)";
+const char* const kAllowUntakenCustomData =
+    "custom data that widl doesn't write (on a coclass or its interfaces, and values other than texts and numbers): "
+    "the IDL gives it in a comment or as widl drops it";
 
 namespace {
 
@@ -96,7 +106,7 @@ std::string TypeText(const FullType& type) {
 std::string ValueText(const FullValue& value) {
   std::string text = "vt " + std::to_string(value.vt) + " ";
   if (!value.supported) return text + "(not read)";
-  if (value.vt == VT_BSTR) return text + "\"" + value.text + "\"";
+  if (value.vt == VT_BSTR || value.vt == VT_DECIMAL) return text + "\"" + value.text + "\"";
   if (value.vt == VT_R4 || value.vt == VT_R8 || value.vt == VT_DATE) return text + std::to_string(value.real);
   return text + std::to_string(value.integer);
 }
@@ -161,6 +171,47 @@ class Comparer {
     SameNumber(where, "help string context", a.helpStringContext, b.helpStringContext);
   }
 
+  // Custom data: the same items in the same order. taken: whether widl writes custom data in
+  // this place at all.
+  void SameCustom(const std::string& where, const FullCustomData& a, const FullCustomData& b, bool taken = true) {
+    std::vector<std::string> stamps[2];
+    auto stamp = [&](const FullCustom& item, int side) {
+      if (!IsCompilerStamp(item.guid)) return false;
+      stamps[side].push_back(GuidText(item.guid) + ValueText(item.value));
+      return true;
+    };
+    std::vector<const FullCustom*> expected, found;
+    for (const FullCustom& item : a) {
+      if (stamp(item, 0)) continue;
+      if (taken && !WidlCustomValue(item.value).empty())
+        expected.push_back(&item);
+      else
+        result_.allowances.insert(kAllowUntakenCustomData);
+    }
+    for (const FullCustom& item : b)
+      if (!stamp(item, 1)) found.push_back(&item);
+    if (stamps[0] != stamps[1]) result_.allowances.insert(kAllowCompilerStamps);
+    if (expected.size() != found.size()) {
+      Differ(where, "custom data: " + std::to_string(expected.size()) + " items became " + std::to_string(found.size()));
+      return;
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const FullCustom& x = *expected[i];
+      const FullCustom& y = *found[i];
+      std::string at = where + ", custom data " + GuidText(x.guid);
+      if (!(x.guid == y.guid)) {
+        Differ(at, "became " + GuidText(y.guid));
+        continue;
+      }
+      if (x.value.vt != VT_BSTR && x.value.vt != VT_I4 && y.value.vt == VT_I4 &&
+          static_cast<int32_t>(x.value.integer) == static_cast<int32_t>(y.value.integer)) {
+        result_.allowances.insert(kAllowCustomNumbers);
+        continue;
+      }
+      SameValue(at, x.value, y.value);
+    }
+  }
+
   void Library() {
     const std::string where = "library " + original_.name;
     SameText(where, "name", original_.name, copy_.name);
@@ -175,6 +226,7 @@ class Comparer {
     SameText(where, "help file", original_.doc.helpFile, copy_.doc.helpFile);
     SameNumber(where, "help string context", original_.doc.helpStringContext, copy_.doc.helpStringContext);
     SameText(where, "help string DLL", original_.helpStringDll, copy_.helpStringDll);
+    SameCustom(where, original_.custom, copy_.custom);
     if (original_.doc.helpContext != copy_.doc.helpContext) {
       if (copy_.doc.helpContext == 0)
         result_.allowances.insert(kAllowLibraryHelpContext);
@@ -258,6 +310,7 @@ class Comparer {
     untakenTypeFlags_ =
         TYPEFLAG_FPREDECLID | TYPEFLAG_FREPLACEABLE | (plainDispinterface ? TYPEFLAG_FNONEXTENSIBLE : 0);
     SameFlags(where, "flags", a.flags, b.flags, untakenTypeFlags_);
+    coclass_ = a.kind == TKIND_COCLASS;
     if (plainDispinterface && !b.majorVersion && !b.minorVersion && (a.majorVersion || a.minorVersion)) {
       result_.allowances.insert(kAllowUntakenAttributes);
     } else {
@@ -274,9 +327,9 @@ class Comparer {
     for (const std::string& problem : a.problems) Differ(where, "the original could not be read whole: " + problem);
     for (const std::string& problem : b.problems) Differ(where, "the copy could not be read whole: " + problem);
     if (a.kind == TKIND_ALIAS) SameType(where + ", aliased type", a.aliased, b.aliased);
-    View(where, a.view, b.view);
+    View(where, a.view, b.view, a.kind == TKIND_INTERFACE);
     Same(where, "being dual", a.hasDualInterface, b.hasDualInterface);
-    if (a.hasDualInterface && b.hasDualInterface) View(where + " (vtable)", a.dualInterface, b.dualInterface);
+    if (a.hasDualInterface && b.hasDualInterface) View(where + " (vtable)", a.dualInterface, b.dualInterface, true);
     if (a.kind == TKIND_MODULE && !a.vars.empty() && b.vars.empty()) {
       result_.allowances.insert(kAllowModuleConstants);
       return;
@@ -295,14 +348,28 @@ class Comparer {
   }
 
   // The functions that IDL can't declare leave their vtable slots out of the copy.
-  void View(const std::string& where, const FullView& a, const FullView& b) {
+  static bool IsInterface(const FullTypeRef& ref) {
+    return ref.kind == TKIND_INTERFACE || (ref.kind == TKIND_DISPATCH && (ref.flags & TYPEFLAG_FDUAL));
+  }
+
+  // isInterface: the view is an interface's, whose first implemented type is its base.
+  void View(const std::string& where, const FullView& a, const FullView& b, bool isInterface) {
+    SameCustom(where, a.custom, b.custom, !coclass_);
     SameFlags(where, "view's flags", a.typeFlags, b.typeFlags, untakenTypeFlags_);
-    SameNumber(where, "number of implemented types", static_cast<long long>(a.impls.size()),
-               static_cast<long long>(b.impls.size()));
-    for (size_t i = 0; i < a.impls.size() && i < b.impls.size(); ++i) {
-      std::string at = where + ", implemented type " + a.impls[i].ref.name;
-      SameRef(at, a.impls[i].ref, b.impls[i].ref);
-      SameNumber(at, "flags", a.impls[i].flags, b.impls[i].flags);
+    // An interface's base that is no interface: what stands for it, if anything, is the copy's.
+    if (isInterface && !a.impls.empty() && !IsInterface(a.impls[0].ref)) {
+      result_.allowances.insert(kAllowBasesThatAreNoInterfaces);
+      if (b.impls.size() > 1 || (!b.impls.empty() && !IsInterface(b.impls[0].ref)))
+        Differ(where, "the base that stands for " + a.impls[0].ref.name + " is no interface");
+    } else {
+      SameNumber(where, "number of implemented types", static_cast<long long>(a.impls.size()),
+                 static_cast<long long>(b.impls.size()));
+      for (size_t i = 0; i < a.impls.size() && i < b.impls.size(); ++i) {
+        std::string at = where + ", implemented type " + a.impls[i].ref.name;
+        SameRef(at, a.impls[i].ref, b.impls[i].ref);
+        SameNumber(at, "flags", a.impls[i].flags, b.impls[i].flags);
+        SameCustom(at, a.impls[i].custom, b.impls[i].custom, false);
+      }
     }
     const int slot = original_.sysKind == SYS_WIN64 ? 8 : 4;
     std::vector<const FullFunc*> expected;
@@ -340,6 +407,7 @@ class Comparer {
     SameNumber(where, "optional parameters", a.optionalCount, b.optionalCount);
     SameType(where + ", result", a.result, b.result);
     SameDoc(where, a.doc, b.doc);
+    SameCustom(where, a.custom, b.custom);
     Same(where, "having an entry point", a.hasEntry, b.hasEntry);
     SameText(where, "entry DLL", a.dllName, b.dllName);
     SameNumber(where, "entry ordinal", a.entryOrdinal, b.entryOrdinal);
@@ -358,6 +426,7 @@ class Comparer {
       SameType(at, p.type, q.type);
       Same(at, "having a default value", p.hasDefault, q.hasDefault);
       if (p.hasDefault && q.hasDefault) SameValue(at + ", default value", p.defaultValue, q.defaultValue);
+      SameCustom(at, p.custom, q.custom);
     }
   }
 
@@ -378,6 +447,7 @@ class Comparer {
     else
       SameType(where, a.type, b.type);
     if (a.varKind == VAR_CONST) SameValue(where + ", value", a.value, b.value);
+    SameCustom(where, a.custom, b.custom);
     // (A member's help file is its library's.)
     auto documented = [](const FullDoc& doc) {
       return !doc.docString.empty() || doc.helpContext || doc.helpStringContext;
@@ -439,6 +509,7 @@ class Comparer {
   std::set<std::string> importedNames_;  // the names of the types of the original's imported libraries
   bool ownLayout_ = false;               // the type being compared is laid out by widl's own rules
   bool enumConstants_ = false;           // the type being compared is an enum
+  bool coclass_ = false;                 // the type being compared is a coclass
   unsigned untakenTypeFlags_ = 0;        // the type flags widl takes on no type of the kind being compared
   LibraryComparison result_;
 };

@@ -3,7 +3,7 @@
 // the same types (matched by GUID, or by name for a type without one), in the same order
 // wherever the original's order is itself one that declares each type before it is used, with
 // the same names, GUIDs, kinds, flags, members in order, member ids, invoke kinds, parameter
-// types and flags, constant values, documentation and syskind.
+// types and flags, constant values, default values, custom data, documentation and syskind.
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +29,10 @@ extern const char* const kAllowOwnLayout;
 extern const char* const kAllowEnumConstantType;
 extern const char* const kAllowUntakenAttributes;
 extern const char* const kAllowCallingConventions;
+extern const char* const kAllowBasesThatAreNoInterfaces;
+extern const char* const kAllowCompilerStamps;
+extern const char* const kAllowCustomNumbers;
+extern const char* const kAllowUntakenCustomData;
 
 LibraryComparison CompareLibraries(const FullLibrary& original, const FullLibrary& copy);
 
