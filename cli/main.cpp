@@ -33,9 +33,9 @@ const CLI::Validator kSeconds(
     "SECONDS");
 
 constexpr char kFooter[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
-(any class with an InprocServer32 key); else the path of an existing file that holds a type
-library (.tlb, .olb, .dll, .ocx, .exe, ...); else the name of a registered control, compared
-as the dialog compares names (ASCII letters in either case).
+that is registered as a class; else a ProgID (its CurVer followed); else the path of an existing
+file that holds a type library (.tlb, .olb, .dll, .ocx, .exe, ...); else the name of a
+registered control, compared as the dialog compares names (ASCII letters in either case).
 
 Exit codes:
   0  success
