@@ -4,6 +4,7 @@
 #include "cli/output.h"
 #include "cli/target.h"
 #include "cli/worker_sweep.h"
+#include "cli/doctor_workers.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ nlohmann::json ParseSafety(const std::string& line) {
   return safety;
 }
 
+}  // namespace
+
 // The other architecture's ctrlscope-cli: in the sibling folder of this program's folder named
 // x86 or i686 (the 32-bit one) and x64 or x86_64 (the 64-bit one), the layouts of the release and
 // of the build tree. Empty when it isn't there.
@@ -67,8 +70,6 @@ std::wstring Companion(RegistryView view) {
   }
   return {};
 }
-
-}  // namespace
 
 void ProbeControlRows(RegistryView view, std::vector<ControlRow>& rows, DWORD timeoutMs) {
   // An instance can be made only by a process of the view's bitness.

@@ -11,6 +11,7 @@
 
 #include "cli/crash_report.h"
 #include "cli/diff_command.h"
+#include "cli/doctor_command.h"
 #include "cli/exit_codes.h"
 #include "cli/idl_command.h"
 #include "cli/list_command.h"
@@ -44,6 +45,8 @@ Exit codes:
   2  usage error: an unknown command or option, or a missing TARGET
 
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
+Exit codes of doctor: 0 when no step failed in any view asked for, 3 when one did, 1 when TARGET
+names no class and no server.
 Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
 or is not what list --json writes.
 
@@ -54,6 +57,8 @@ Examples:
   ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
   ctrlscope-cli list --check --csv > controls.csv
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
+  ctrlscope-cli doctor MSScriptControl.ScriptControl
+  ctrlscope-cli doctor C:\Controls\grid.ocx --json
   ctrlscope-cli diff before.json after.json)";
 
 // The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
@@ -107,6 +112,20 @@ int Run() {
   probeCommand->add_option("--timeout", probe.timeoutSeconds, "seconds the instance may take (default 10)")
       ->check(kSeconds);
 
+  DoctorCommandOptions doctor;
+  std::string doctorTarget;
+  CLI::App* doctorCommand =
+      app.add_subcommand("doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step");
+  doctorCommand->add_option("TARGET", doctorTarget, "a braced CLSID, a ProgID, a server file or a control's name")
+      ->required();
+  doctorCommand->add_option("--view", doctor.view, "the hosts to explain: 32, 64 or both (the default)");
+  auto* doctorCreate =
+      doctorCommand->add_flag("--create", doctor.create, "create an instance in a worker (runs the control's code)");
+  doctorCommand->add_option("--timeout", doctor.timeoutSeconds, "seconds the instance of --create may take (default 10)")
+      ->check(kSeconds)
+      ->needs(doctorCreate);
+  doctorCommand->add_flag("--json", doctor.json, "write one JSON document instead of text");
+
   std::string diffBefore, diffAfter;
   bool diffJson = false;
   CLI::App* diffCommand = app.add_subcommand("diff", "The controls added, removed and changed between two lists");
@@ -159,6 +178,10 @@ int Run() {
   if (*probeCommand) {
     probe.target = Utf8ToWide(probeTarget);
     return RunProbe(probe, StandardOutput(), StandardError());
+  }
+  if (*doctorCommand) {
+    doctor.target = Utf8ToWide(doctorTarget);
+    return RunDoctor(doctor, StandardOutput(), StandardError());
   }
   if (*diffCommand)
     return RunDiff({Utf8ToWide(diffBefore), Utf8ToWide(diffAfter), diffJson}, StandardOutput(), StandardError());

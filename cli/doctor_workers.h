@@ -1,0 +1,29 @@
+#pragma once
+// Implemented in cli/doctor_workers.cpp (Companion in cli/control_safety.cpp).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "discovery/doctor.h"
+
+// The other architecture's ctrlscope-cli beside this one, or empty when it isn't there.
+std::wstring Companion(RegistryView view);
+
+// doctor's steps that must run in a process of the view's architecture, each in a worker
+// (the other architecture's companion for the other view): a library that crashes the loader
+// or a control that stalls costs a step, not the run. Libraries are read once per run.
+class WorkerHelpers final : public DoctorHelpers {
+ public:
+  explicit WorkerHelpers(DWORD createTimeoutMs) : createTimeoutMs_(createTimeoutMs) {}
+  std::optional<DWORD> ActivationContext(const std::wstring& server, RegistryView view, std::string* unavailable) override;
+  LibraryIdentity ReadLibrary(const std::wstring& path, const CLSID& clsid) override;
+  Creation Create(const CLSID& clsid, const std::wstring& server, RegistryView view) override;
+
+ private:
+  DWORD createTimeoutMs_;
+  std::map<std::wstring, LibraryIdentity> libraries_;
+};
+
+// The workers' side: "actctx PATH", "typelib PATH CLSID", "create CLSID PATH"; -1 for
+// arguments that are none of these.
+int RunDoctorWorker(const std::vector<std::string>& arguments);
