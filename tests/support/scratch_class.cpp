@@ -11,6 +11,12 @@ ScratchClass::ScratchClass(REGSAM view) : view_(view) {
   clsidText_ = text;
 }
 
+ScratchClass::ScratchClass(const CLSID& clsid, REGSAM view) : clsid_(clsid), view_(view) {
+  wchar_t text[40] = {};
+  EXPECT_GT(StringFromGUID2(clsid_, text, 40), 0);
+  clsidText_ = text;
+}
+
 ScratchClass::~ScratchClass() {
   RegKey classes;
   if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | view_, classes.Put()) == ERROR_SUCCESS)

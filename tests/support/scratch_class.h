@@ -13,6 +13,8 @@ class ScratchClass {
   // In the registry view of this process, or in the one that view names (KEY_WOW64_32KEY or
   // KEY_WOW64_64KEY).
   explicit ScratchClass(REGSAM view = 0);
+  // The same class again, in another view (another test's class, say).
+  ScratchClass(const CLSID& clsid, REGSAM view);
   ~ScratchClass();
   ScratchClass(const ScratchClass&) = delete;
   ScratchClass& operator=(const ScratchClass&) = delete;

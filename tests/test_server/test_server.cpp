@@ -5,6 +5,9 @@
 //   "crash"               CreateInstance writes through a null pointer
 //   "safety S1 E1 S2 E2"  the instance answers IObjectSafety with these supported and enabled
 //                         options (hexadecimal) for IDispatch and for IPersistPropertyBag
+//   "not served"          DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE
+//   "unlicensed"          the factory is an IClassFactory2 whose LICINFO says the licence isn't
+//                         verified, and CreateInstance answers CLASS_E_NOTLICENSED
 //   anything else         a plain instance that answers IUnknown alone
 #include <windows.h>
 #include <objsafe.h>
@@ -19,7 +22,7 @@ namespace {
 LONG liveObjects;
 
 struct Behaviour {
-  enum Kind { Plain, Stall, Crash, Safety } kind = Plain;
+  enum Kind { Plain, Stall, Crash, Safety, NotServed, Unlicensed } kind = Plain;
   DWORD supported[2] = {};
   DWORD enabled[2] = {};
 };
@@ -36,6 +39,8 @@ Behaviour ReadBehaviour(REFCLSID clsid) {
     return behaviour;
   if (std::strcmp(text, "stall") == 0) behaviour.kind = Behaviour::Stall;
   if (std::strcmp(text, "crash") == 0) behaviour.kind = Behaviour::Crash;
+  if (std::strcmp(text, "not served") == 0) behaviour.kind = Behaviour::NotServed;
+  if (std::strcmp(text, "unlicensed") == 0) behaviour.kind = Behaviour::Unlicensed;
   unsigned long s0, e0, s1, e1;
   if (std::sscanf(text, "safety %lx %lx %lx %lx", &s0, &e0, &s1, &e1) == 4) {
     behaviour.kind = Behaviour::Safety;
@@ -108,7 +113,7 @@ class Instance final : public Counted<IObjectSafety> {
   Behaviour behaviour_;
 };
 
-class Factory final : public Counted<IClassFactory> {
+class Factory final : public Counted<IClassFactory2> {
  public:
   explicit Factory(const Behaviour& behaviour) : behaviour_(behaviour) {}
 
@@ -116,6 +121,7 @@ class Factory final : public Counted<IClassFactory> {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
+    if (behaviour_.kind == Behaviour::Unlicensed) return CLASS_E_NOTLICENSED;
     if (behaviour_.kind == Behaviour::Stall) Sleep(INFINITE);
     if (behaviour_.kind == Behaviour::Crash) *static_cast<volatile int*>(nullptr) = 1;
     return HandOut(new (std::nothrow) Instance(behaviour_), iid, object);
@@ -127,7 +133,23 @@ class Factory final : public Counted<IClassFactory> {
   }
 
  private:
-  bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_IClassFactory); }
+  // IClassFactory2, answered only by the unlicensed behaviour's factory.
+  HRESULT STDMETHODCALLTYPE GetLicInfo(LICINFO* info) override {
+    if (!info) return E_POINTER;
+    info->fRuntimeKeyAvail = FALSE;
+    info->fLicVerified = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RequestLicKey(DWORD, BSTR*) override { return CLASS_E_NOTLICENSED; }
+  HRESULT STDMETHODCALLTYPE CreateInstanceLic(IUnknown*, IUnknown*, REFIID, BSTR, void** object) override {
+    if (object) *object = nullptr;
+    return CLASS_E_NOTLICENSED;
+  }
+
+  bool Answers(REFIID iid) const override {
+    return IsEqualIID(iid, IID_IClassFactory) ||
+           (behaviour_.kind == Behaviour::Unlicensed && IsEqualIID(iid, IID_IClassFactory2));
+  }
 
   Behaviour behaviour_;
 };
@@ -137,7 +159,9 @@ class Factory final : public Counted<IClassFactory> {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  return HandOut(new (std::nothrow) Factory(ReadBehaviour(clsid)), iid, object);
+  Behaviour behaviour = ReadBehaviour(clsid);
+  if (behaviour.kind == Behaviour::NotServed) return CLASS_E_CLASSNOTAVAILABLE;
+  return HandOut(new (std::nothrow) Factory(behaviour), iid, object);
 }
 
 STDAPI DllCanUnloadNow() { return liveObjects == 0 ? S_OK : S_FALSE; }
