@@ -31,12 +31,13 @@ void StepFindings::Add(StepStatus status, const std::string& detail, const std::
   if (!any_ || Severity(status) > Severity(result_.status)) {
     result_.status = status;
     if (status == StepStatus::Fail || status == StepStatus::Warn) result_.remedy = remedy;
+    if (status == StepStatus::Fail) result_.cause = detail;
   }
   any_ = true;
   if (!detail.empty()) result_.detail += (result_.detail.empty() ? "" : "; ") + detail;
 }
 
-DoctorStep Skipped(const char* step, const std::string& why) { return {step, StepStatus::Skip, why, {}}; }
+DoctorStep Skipped(const char* step, const std::string& why) { return {step, StepStatus::Skip, why, {}, {}}; }
 
 StepStatus Verdict(const ViewDiagnosis& diagnosis) {
   StepStatus verdict = StepStatus::Ok;
@@ -50,7 +51,8 @@ StepStatus Verdict(const ViewDiagnosis& diagnosis) {
 std::string VerdictLine(const ViewDiagnosis& diagnosis) {
   const std::string hosts = std::string(BitsName(diagnosis.view)) + " hosts: ";
   for (const DoctorStep& step : diagnosis.steps)
-    if (step.status == StepStatus::Fail) return hosts + "can't: " + step.step + ": " + step.detail;
+    if (step.status == StepStatus::Fail)
+      return hosts + "can't: " + step.step + ": " + (step.cause.empty() ? step.detail : step.cause);
   if (diagnosis.created == true) return hosts + "can create it";
   return hosts + "nothing found that stops it (not created: --create tries)";
 }
@@ -148,8 +150,9 @@ ViewDiagnosis DiagnoseUnregisteredServer(const std::wstring& path, RegistryView 
   RegistryView own = view;
   if (facts.pe && (facts.machine == IMAGE_FILE_MACHINE_I386 || facts.machine == IMAGE_FILE_MACHINE_AMD64))
     own = facts.machine == IMAGE_FILE_MACHINE_I386 ? RegistryView::Bits32 : RegistryView::Bits64;
-  diagnosis.steps.push_back({"registration", StepStatus::Fail, "no class is registered with this server",
-                             "register it with " + RegsvrOfView(own) + " \"" + WideToUtf8(path) +
-                                 "\" from an administrator's prompt"});
+  StepFindings registration("registration");
+  registration.Add(StepStatus::Fail, "no class is registered with this server",
+                   "register it with " + RegsvrOfView(own) + " \"" + WideToUtf8(path) + "\" from an administrator's prompt");
+  diagnosis.steps.push_back(registration.Done());
   return diagnosis;
 }

@@ -19,6 +19,7 @@ struct DoctorStep {
   StepStatus status = StepStatus::Ok;
   std::string detail;  // what was found (UTF-8)
   std::string remedy;  // one sentence, for a failure or a warning
+  std::string cause;   // the first failure's own detail, for the verdict
 };
 
 struct ViewDiagnosis {
