@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/doctor_workers.h"
 #include "cli/output.h"
 #include "common/error_codes.h"
 #include "common/guid_text.h"
@@ -81,6 +82,22 @@ void ControlCheck::Finish(std::vector<ControlRow>& rows) {
   sweep_.Finish(keys, answered, failed);
 }
 
+void CheckStaticSteps(RegistryView view, std::vector<ControlRow>& rows) {
+  WorkerHelpers helpers(kLoadStallMs);
+  std::shared_ptr<DoctorFiles> files = NewDoctorFiles();
+  for (ControlRow& row : rows) {
+    CLSID clsid{};
+    if (!ParseBracedClsid(Utf8ToWide(row.clsidText), &clsid)) continue;
+    StaticHealth health = CheckStaticHealth(clsid, view, helpers, *files);
+    row.missingDependencies = health.missingDependencies;
+    row.typeLibRegistered = health.typeLibRegistered;
+    row.officeKillBit = health.officeKillBit;
+    row.hive = health.hive;
+    row.dependencyFailed = health.dependencyFailed;
+    row.userRegistrationDiffers = health.userRegistrationDiffers;
+  }
+}
+
 void FindProblems(std::vector<ControlRow>& rows) {
   for (ControlRow& row : rows) {
     std::vector<std::string>& problems = row.problems;
@@ -92,6 +109,10 @@ void FindProblems(std::vector<ControlRow>& rows) {
     if (row.progIdMatches == false) problems.push_back("progid");
     if (row.status != "unchecked" && row.status != "ok") problems.push_back("library");
     if (row.objectSafety.is_object() && row.objectSafety.contains("error")) problems.push_back("instance");
+    if (row.dependencyFailed) problems.push_back("dependency");
+    if (row.typeLibRegistered == false) problems.push_back("typelib registration");
+    if (row.officeKillBit == true) problems.push_back("office kill bit");
+    if (row.userRegistrationDiffers) problems.push_back("user registration differs");
   }
 }
 

@@ -33,6 +33,13 @@ struct ControlRow {
   std::optional<int> code;            // the dialog's error code, for "error"
   std::optional<std::string> message; // its message, or what happened to the worker
   std::optional<int> types;           // the number of types, for "ok"
+  // Filled by --check: what doctor's steps that run none of the control's code find.
+  std::optional<std::vector<std::string>> missingDependencies;
+  std::optional<bool> typeLibRegistered;
+  std::optional<bool> officeKillBit;
+  std::optional<std::string> hive;  // "machine" or "user"
+  bool dependencyFailed = false;
+  bool userRegistrationDiffers = false;
   nlohmann::json objectSafety;        // null unless probed
   std::vector<std::string> problems;
 };
@@ -56,6 +63,10 @@ class ControlCheck {
 // Creates each row's instance in a worker of the view's bitness (this program, or the other
 // architecture's ctrlscope-cli beside it), each with the timeout, and asks it for IObjectSafety.
 void ProbeControlRows(RegistryView view, std::vector<ControlRow>& rows, DWORD timeoutMs);
+
+// Gives each row what doctor's static steps find (registration, server, dependencies, type
+// library registration, kill bits); each file is read once.
+void CheckStaticSteps(RegistryView view, std::vector<ControlRow>& rows);
 
 // Fills each row's problems from what was read, checked and probed.
 void FindProblems(std::vector<ControlRow>& rows);

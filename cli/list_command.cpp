@@ -15,7 +15,8 @@ constexpr const char* kFields[] = {"clsid",          "name",          "server", 
                                    "threadingModel", "progId",        "progIdMatches",  "serverExists",
                                    "serverMachine",  "bitnessMatches", "killBit",       "safeForScripting",
                                    "safeForInitializing", "status",  "code",           "message",
-                                   "types",          "objectSafety",  "problems"};
+                                   "types",          "missingDependencies", "typeLibRegistered", "officeKillBit",
+                                   "hive",           "objectSafety",  "problems"};
 
 nlohmann::json Optional(const auto& value) { return value ? nlohmann::json(*value) : nlohmann::json(nullptr); }
 
@@ -37,6 +38,10 @@ nlohmann::json RowJson(const ControlRow& row) {
           {"code", Optional(row.code)},
           {"message", Optional(row.message)},
           {"types", Optional(row.types)},
+          {"missingDependencies", Optional(row.missingDependencies)},
+          {"typeLibRegistered", Optional(row.typeLibRegistered)},
+          {"officeKillBit", Optional(row.officeKillBit)},
+          {"hive", Optional(row.hive)},
           {"objectSafety", row.objectSafety},
           {"problems", row.problems}};
 }
@@ -124,6 +129,7 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   if (int rc = ReadControlRows(view, rows); rc < 0)
     return Fail(err, std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc));
   if (check) check->Finish(rows);
+  if (check && options.staticSteps) CheckStaticSteps(view, rows);
   if (options.probe) ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds));
   FindProblems(rows);
 

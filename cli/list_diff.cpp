@@ -8,7 +8,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kCheckFields[] = {"status", "code", "message", "types"};
+constexpr std::string_view kCheckFields[] = {"status", "code", "message", "types", "missingDependencies",
+                                             "typeLibRegistered", "officeKillBit", "hive"};
 constexpr std::string_view kProbeFields[] = {"objectSafety"};
 
 bool Among(const auto& fields, std::string_view field) {

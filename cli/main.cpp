@@ -97,6 +97,9 @@ int Run() {
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
   listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 on a problem");
+  // The benchmark's floor: --check without doctor's static steps; in no help and no suggestion.
+  bool withoutStaticSteps = false;
+  listCommand->add_flag("--bench-without-static-steps", withoutStaticSteps)->group("");
   auto* listJson = listCommand->add_flag("--json", list.json, "write one JSON document");
   listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
   listCommand->add_flag("--probe", list.probe, "create each instance in a worker and ask it for IObjectSafety");
@@ -174,7 +177,10 @@ int Run() {
     idl.output = Utf8ToWide(idlOutput);
     return RunIdl(idl, StandardOutput(), StandardError());
   }
-  if (*listCommand) return RunList(list, StandardOutput(), StandardError());
+  if (*listCommand) {
+    list.staticSteps = !withoutStaticSteps;
+    return RunList(list, StandardOutput(), StandardError());
+  }
   if (*probeCommand) {
     probe.target = Utf8ToWide(probeTarget);
     return RunProbe(probe, StandardOutput(), StandardError());

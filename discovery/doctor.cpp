@@ -98,16 +98,45 @@ bool RunsUnderWine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-ViewDiagnosis DiagnoseClass(const CLSID& clsid, RegistryView view, const DoctorOptions& options,
-                            DoctorHelpers& helpers, DoctorFiles& files) {
-  ViewDiagnosis diagnosis;
-  diagnosis.view = view;
+namespace {
+
+ClassInView TargetOf(const CLSID& clsid, RegistryView view) {
   ClassInView target;
   target.clsid = clsid;
   wchar_t text[40] = {};
   StringFromGUID2(clsid, text, 40);
   target.clsidText = text;
   target.view = view;
+  return target;
+}
+
+}  // namespace
+
+StaticHealth CheckStaticHealth(const CLSID& clsid, RegistryView view, DoctorHelpers& helpers, DoctorFiles& files) {
+  StaticHealth health;
+  ClassInView target = TargetOf(clsid, view);
+  const DoctorStep registration = RegistrationStep(target);
+  if (!target.hive) return health;
+  health.hive = *target.hive == ClassHive::User ? "user" : "machine";
+  health.userRegistrationDiffers = registration.status == StepStatus::Warn &&
+                                   IsClassInHive(clsid, ClassHive::Machine, view) &&
+                                   IsClassInHive(clsid, ClassHive::User, view);
+  ServerFound server;
+  ServerStep(target, files, server);
+  if (server.usable)
+    health.dependencyFailed =
+        DependencyStep(server, view, helpers, files, &health.missingDependencies).status == StepStatus::Fail;
+  const DoctorStep library = TypeLibraryStep(target, server, helpers, false);
+  if (library.status != StepStatus::Skip) health.typeLibRegistered = library.status != StepStatus::Fail;
+  health.officeKillBit = OfficeKillBitKey(target).has_value();
+  return health;
+}
+
+ViewDiagnosis DiagnoseClass(const CLSID& clsid, RegistryView view, const DoctorOptions& options,
+                            DoctorHelpers& helpers, DoctorFiles& files) {
+  ViewDiagnosis diagnosis;
+  diagnosis.view = view;
+  ClassInView target = TargetOf(clsid, view);
   diagnosis.steps.push_back(RegistrationStep(target));
   ServerFound server;
   if (target.hive) {
@@ -121,7 +150,7 @@ ViewDiagnosis DiagnoseClass(const CLSID& clsid, RegistryView view, const DoctorO
     diagnosis.steps.push_back(Skipped("dependencies", "no server file that this view loads"));
   }
   if (target.hive) {
-    diagnosis.steps.push_back(TypeLibraryStep(target, server, helpers));
+    diagnosis.steps.push_back(TypeLibraryStep(target, server, helpers, options.loadLibraries));
     diagnosis.steps.push_back(ProgIdStep(target));
   } else {
     diagnosis.steps.push_back(Skipped("type library", "no registration of the class in this view"));

@@ -72,6 +72,7 @@ std::shared_ptr<DoctorFiles> NewDoctorFiles();
 
 struct DoctorOptions {
   bool create = false;
+  bool loadLibraries = true;  // false: a registered library's file is found, not loaded
 };
 
 // The steps for a class in a view.
@@ -82,6 +83,18 @@ ViewDiagnosis DiagnoseClass(const CLSID& clsid, RegistryView view, const DoctorO
 // in the view, then the failure that says so.
 ViewDiagnosis DiagnoseUnregisteredServer(const std::wstring& path, RegistryView view, DoctorHelpers& helpers,
                                          DoctorFiles& files);
+
+// What the steps that run none of the control's code find, for a listing's row.
+struct StaticHealth {
+  std::optional<std::string> hive;               // "machine" or "user": the registration hosts use
+  bool userRegistrationDiffers = false;          // both hives register it, with different servers
+  std::vector<std::string> missingDependencies;  // DLLs the server imports that are found nowhere
+  bool dependencyFailed = false;                 // those, a DLL of another machine, or a manifest
+  std::optional<bool> typeLibRegistered;         // none without a TypeLib value
+  bool officeKillBit = false;
+};
+// Steps 1 to 6 without loading libraries; files are read once per run.
+StaticHealth CheckStaticHealth(const CLSID& clsid, RegistryView view, DoctorHelpers& helpers, DoctorFiles& files);
 
 // The regsvr32 that registers servers of the view's bitness: %SystemRoot%\SysWOW64\regsvr32.exe
 // for 32-bit servers on a 64-bit Windows.

@@ -66,7 +66,8 @@ void CheckManifest(const ServerFound& server, const PeFacts& facts, RegistryView
 
 }  // namespace
 
-DoctorStep DependencyStep(const ServerFound& server, RegistryView view, DoctorHelpers& helpers, DoctorFiles& files) {
+DoctorStep DependencyStep(const ServerFound& server, RegistryView view, DoctorHelpers& helpers, DoctorFiles& files,
+                          std::vector<std::string>* missing) {
   StepFindings findings("dependencies");
   const LoaderFolders folders = FoldersOfView(view);
   const std::wstring serverFolder = FolderOf(server.file);
@@ -95,13 +96,16 @@ DoctorStep DependencyStep(const ServerFound& server, RegistryView view, DoctorHe
         const std::string how = (table.delayed ? ", delay-loaded" : ", needed") + by;
         const std::string needed = name + how;
         if (where.where == FoundDll::Where::Nowhere) {
-          if (table.delayed)
+          const std::string remedy =
+              "install " + name + " beside the server or in the system folder (the control's setup brings it)";
+          if (table.delayed) {
             findings.Add(StepStatus::Warn, needed + ", is found in none of: " + FolderList(serverFolder, folders) +
                                                " (it fails when first called)",
-                         "install " + name + " beside the server or in the system folder (the control's setup brings it)");
-          else
-            findings.Add(StepStatus::Fail, needed + ", is found in none of: " + FolderList(serverFolder, folders),
-                         "install " + name + " beside the server or in the system folder (the control's setup brings it)");
+                         remedy);
+          } else {
+            findings.Add(StepStatus::Fail, needed + ", is found in none of: " + FolderList(serverFolder, folders), remedy);
+            if (missing) missing->push_back(name);
+          }
           continue;
         }
         ++found;

@@ -66,6 +66,12 @@ const char* ViewSuffix(RegistryView view) {
 
 }  // namespace
 
+std::optional<std::wstring> OfficeKillBitKey(const ClassInView& target) {
+  for (const std::wstring& key : OfficeKeys(target.clsidText, target.view))
+    if (std::optional<DWORD> flags = Flags(key, target.view); flags && (*flags & kKillBit)) return key;
+  return std::nullopt;
+}
+
 DoctorStep ProgIdStep(const ClassInView& target) {
   // The listing's rule for the ProgID; the version-independent one is followed through CurVer.
   ClassRegistration registration = ReadClassRegistration(target.clsid, target.view);
@@ -91,7 +97,8 @@ DoctorStep ProgIdStep(const ClassInView& target) {
     if (named && IsEqualCLSID(*named, target.clsid))
       findings.Add(StepStatus::Ok, name + " (version-independent) names the class");
     else if (named)
-      findings.Add(StepStatus::Fail, name + " (version-independent) names another class, " + GuidText(*named), remedy);
+      // A newer version's class is the current one: hosts that create it by this name get that.
+      findings.Add(StepStatus::Ok, name + " (version-independent) names the current version's class, " + GuidText(*named));
     else
       findings.Add(StepStatus::Fail, name + " (version-independent) names no class", remedy);
   }
@@ -113,10 +120,9 @@ DoctorStep KillBitStep(const ClassInView& target) {
   if (std::optional<std::wstring> alternate = BrowserAlternate(target.clsidText, target.view))
     findings.Add(StepStatus::Warn, "Internet Explorer creates " + WideToUtf8(*alternate) + " instead (AlternateCLSID)",
                  "name the alternate class where the page or document names this one");
-  for (const std::wstring& key : OfficeKeys(target.clsidText, target.view))
-    if (std::optional<DWORD> flags = Flags(key, target.view); flags && (*flags & kKillBit))
-      findings.Add(StepStatus::Fail, "Office won't create it: kill bit in HKLM\\" + WideToUtf8(key) + ViewSuffix(target.view),
-                   remedy);
+  if (std::optional<std::wstring> key = OfficeKillBitKey(target))
+    findings.Add(StepStatus::Fail, "Office won't create it: kill bit in HKLM\\" + WideToUtf8(*key) + ViewSuffix(target.view),
+                 remedy);
   if (registration.safeForScripting && !registration.killBit)
     findings.Add(StepStatus::Warn, "marked safe for scripting, with no kill bit: any page a browser opens may script it",
                  "if the control isn't made for web pages, its maker's update or a kill bit stops that");

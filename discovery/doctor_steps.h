@@ -44,8 +44,13 @@ DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound
 // The server checks of a file on its own (its existence, kind, machine and exports).
 void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& files, StepFindings& findings,
                      ServerFound& found);
-DoctorStep DependencyStep(const ServerFound& server, RegistryView view, DoctorHelpers& helpers, DoctorFiles& files);
-DoctorStep TypeLibraryStep(const ClassInView& target, const ServerFound& server, DoctorHelpers& helpers);
+// The names of imports found nowhere go to *missing when given.
+DoctorStep DependencyStep(const ServerFound& server, RegistryView view, DoctorHelpers& helpers, DoctorFiles& files,
+                          std::vector<std::string>* missing = nullptr);
+DoctorStep TypeLibraryStep(const ClassInView& target, const ServerFound& server, DoctorHelpers& helpers,
+                           bool load = true);
+// "Compatibility Flags" with 0x400 in one of Office's COM Compatibility keys of the view.
+std::optional<std::wstring> OfficeKillBitKey(const ClassInView& target);
 DoctorStep ProgIdStep(const ClassInView& target);
 DoctorStep KillBitStep(const ClassInView& target);
 DoctorStep CreateStep(const ClassInView& target, const ServerFound& server, const DoctorOptions& options,

@@ -112,7 +112,7 @@ std::string Remedy(const ClassInView& target) {
 
 }  // namespace
 
-DoctorStep TypeLibraryStep(const ClassInView& target, const ServerFound& server, DoctorHelpers& helpers) {
+DoctorStep TypeLibraryStep(const ClassInView& target, const ServerFound& server, DoctorHelpers& helpers, bool load) {
   StepFindings findings("type library");
   std::optional<std::wstring> libidText = ClassValue(target, L"TypeLib", L"");
   if (!libidText || libidText->empty())
@@ -142,22 +142,31 @@ DoctorStep TypeLibraryStep(const ClassInView& target, const ServerFound& server,
     return findings.Done();
   }
   // The class's Version, or else the highest registered.
-  std::optional<Version> chosen;
-  std::wstring chosenName;
-  for (const std::wstring& name : SubkeyNames(library.Get())) {
-    std::optional<Version> version = ParseVersion(name);
-    if (!version) continue;
-    if (wanted ? *version == *wanted
-               : !chosen || version->major > chosen->major ||
-                     (version->major == chosen->major && version->minor > chosen->minor)) {
-      chosen = version;
-      chosenName = name;
+  const std::vector<std::wstring> versions = SubkeyNames(library.Get());
+  auto choose = [&](const std::optional<Version>& asked, std::wstring& name) {
+    std::optional<Version> chosen;
+    for (const std::wstring& candidate : versions) {
+      std::optional<Version> version = ParseVersion(candidate);
+      if (!version) continue;
+      if (asked ? *version == *asked
+                : !chosen || version->major > chosen->major ||
+                      (version->major == chosen->major && version->minor > chosen->minor)) {
+        chosen = version;
+        name = candidate;
+      }
     }
+    return chosen;
+  };
+  std::wstring chosenName;
+  std::optional<Version> chosen = choose(wanted, chosenName);
+  if (!chosen && wanted) {
+    // A host that asks for the class's version fails; one that takes the library as registered
+    // goes on with its highest version.
+    findings.Add(StepStatus::Warn, "library " + looked + " is not registered in that version", Remedy(target));
+    chosen = choose(std::nullopt, chosenName);
   }
   if (!chosen) {
-    findings.Add(StepStatus::Fail,
-                 "library " + looked + " is not registered" + (wanted ? " in that version" : " in any version"),
-                 Remedy(target));
+    findings.Add(StepStatus::Fail, "library " + libidShown + " is not registered in any version", Remedy(target));
     return findings.Done();
   }
   RegKey versionKey;
@@ -176,6 +185,10 @@ DoctorStep TypeLibraryStep(const ClassInView& target, const ServerFound& server,
   const std::string where = named + " (" + registered.platform + ") in " + WideToUtf8(registered.path);
   if (!IsFile(file)) {
     findings.Add(StepStatus::Fail, where + ": the file doesn't exist", Remedy(target));
+    return findings.Done();
+  }
+  if (!load) {
+    findings.Add(StepStatus::Ok, where + " (not loaded)");
     return findings.Done();
   }
   LibraryIdentity loaded = helpers.ReadLibrary(loadPath, target.clsid);

@@ -315,8 +315,8 @@ TEST(Doctor, TypeLibraryRegistrations) {
       {"... but from 64-bit ones", Braced(win64Only.Clsid()), both, 64, "type library", "ok", "(win64)", 3},
       {"a registered file that doesn't exist", Braced(missingFile.Clsid()), own, OwnView(), "type library", "fail",
        "C:\\nowhere\\gone.tlb: the file doesn't exist", 3},
-      {"another version", Braced(otherVersion.Clsid()), own, OwnView(), "type library", "fail",
-       "library " + libidShown + " 9.9 is not registered in that version", 3},
+      {"another version, and the library of the class in the registered one", Braced(otherVersion.Clsid()), own,
+       OwnView(), "type library", "fail", "library " + libidShown + " 9.9 is not registered in that version", 3},
       {"a library that doesn't declare the class", Braced(notDeclared.Clsid()), own, OwnView(), "type library", "fail",
        "doesn't declare the class", 3},
       {"a LIBID that is not registered", Braced(unregistered.Clsid()), own, OwnView(), "type library", "fail",
@@ -384,4 +384,77 @@ TEST(Doctor, FileTargetsAndCreation) {
   DoctorRun unmade = Doctor(Braced(plain.Clsid()), {L"--view", kOwnViewName});
   EXPECT_EQ(unmade.json["views"][0]["created"], nullptr);
   EXPECT_NE(unmade.text.find("hosts: nothing found that stops it (not created: --create tries)"), std::string::npos);
+}
+
+// list --check gives each row what the static steps find, as fields and problem words.
+TEST(Doctor, ListCheckGainsTheStaticSteps) {
+  TempFolder missing;
+  const std::wstring imports = missing.Copy(DependencyServer(L"dep_imports.dll"));
+  const std::wstring server = BesideThisProgram(L"test_server.dll");
+  ScratchClass dependency, library, office, hives, plain;
+  dependency.RegisterServer(imports);
+  for (ScratchClass* scratch : {&library, &office, &hives, &plain}) scratch->RegisterServer(server);
+  GUID unregistered{};
+  CoCreateGuid(&unregistered);
+  library.SetValue(nullptr, Braced(unregistered), L"TypeLib");
+  ScratchKey killBit(HKEY_LOCAL_MACHINE,
+                     L"SOFTWARE\\Microsoft\\Office\\Common\\COM Compatibility\\" + Braced(office.Clsid()));
+  killBit.Set(L"Compatibility Flags", 0x400);
+  ScratchKey user(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + Braced(hives.Clsid()));
+  user.Set(nullptr, DependencyServer(L"dep_needed.dll"), L"InprocServer32");
+  for (ScratchClass* scratch : {&dependency, &library, &office, &hives, &plain})
+    scratch->RegisterAsControl(L"Scratch Doctor Control");
+
+  auto list = [](const std::vector<std::wstring>& options, DWORD exitCode) {
+    std::vector<std::wstring> arguments = {L"list", L"--json"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    ConsoleRun run = Cli(arguments, 180000);
+    EXPECT_EQ(run.exitCode, exitCode) << run.err;
+    return run.out;
+  };
+  const std::string checkedText = list({L"--check"}, 3), uncheckedText = list({}, 0);
+  const nlohmann::json checked = nlohmann::json::parse(checkedText), unchecked = nlohmann::json::parse(uncheckedText);
+  auto row = [](const nlohmann::json& document, const ScratchClass& scratch) {
+    for (const nlohmann::json& r : document["controls"])
+      if (r["clsid"] == WideToUtf8(Braced(scratch.Clsid()))) return r;
+    return nlohmann::json();
+  };
+  struct Expected {
+    const ScratchClass* scratch;
+    nlohmann::json missingDependencies, typeLibRegistered, officeKillBit, hive, problems;
+  } expected[] = {
+      // None of these servers holds a library of its own: "library" comes with --check.
+      {&dependency, {"dep_needed.dll"}, nullptr, false, "machine", {"library", "dependency"}},
+      {&library, nlohmann::json::array(), false, false, "machine", {"library", "typelib registration"}},
+      {&office, nlohmann::json::array(), nullptr, true, "machine", {"library", "office kill bit"}},
+      {&hives, nlohmann::json::array(), nullptr, false, "user", {"library", "user registration differs"}},
+      {&plain, nlohmann::json::array(), nullptr, false, "machine", {"library"}},
+  };
+  for (const Expected& e : expected) {
+    const nlohmann::json r = row(checked, *e.scratch);
+    SCOPED_TRACE(r.dump());
+    EXPECT_EQ(r["missingDependencies"], e.missingDependencies);
+    EXPECT_EQ(r["typeLibRegistered"], e.typeLibRegistered);
+    EXPECT_EQ(r["officeKillBit"], e.officeKillBit);
+    EXPECT_EQ(r["hive"], e.hive);
+    EXPECT_EQ(r["problems"], e.problems);
+    // Without --check the fields are null, and no problem of theirs is named.
+    const nlohmann::json plain = row(unchecked, *e.scratch);
+    for (const char* field : {"missingDependencies", "typeLibRegistered", "officeKillBit", "hive"})
+      EXPECT_EQ(plain[field], nullptr) << field;
+    EXPECT_EQ(plain["problems"], nlohmann::json::array());
+  }
+  // diff compares them only when both rows were checked.
+  const std::wstring before = TempFilePath(L"doctor-list", L".json"), after = TempFilePath(L"doctor-list", L".json");
+  for (const auto& [path, text] : {std::pair{before, uncheckedText}, std::pair{after, checkedText}}) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  ConsoleRun diff = Cli({L"diff", before, after, L"--json"});
+  for (const char* field : {"missingDependencies", "typeLibRegistered", "officeKillBit", "hive"})
+    EXPECT_EQ(diff.out.find(std::string("\"") + field + "\""), std::string::npos) << field << diff.out;
+  DeleteFileW(before.c_str());
+  DeleteFileW(after.c_str());
 }
