@@ -45,6 +45,13 @@ std::wstring WorkerOf(RegistryView view) { return view == OwnView() ? std::wstri
 
 std::optional<DWORD> WorkerHelpers::ActivationContext(const std::wstring& server, RegistryView view,
                                                       std::string* unavailable) {
+  const std::wstring key = std::to_wstring(static_cast<int>(view)) + L"|" + server;
+  if (auto found = contexts_.find(key); found != contexts_.end() && found->second) return found->second;
+  return contexts_[key] = MakeContextOfView(server, view, unavailable);
+}
+
+std::optional<DWORD> WorkerHelpers::MakeContextOfView(const std::wstring& server, RegistryView view,
+                                                      std::string* unavailable) {
   // The platform's own manifest reader runs none of the control's code: this process does it for
   // its own view.
   if (view == OwnView()) return MakeActivationContext(server);

@@ -11,7 +11,8 @@ std::wstring Companion(RegistryView view);
 
 // doctor's steps that must run in a process of the view's architecture, each in a worker
 // (the other architecture's companion for the other view): a library that crashes the loader
-// or a control that stalls costs a step, not the run. Libraries are read once per run.
+// or a control that stalls costs a step, not the run. Libraries and manifests are read once per
+// run.
 class WorkerHelpers final : public DoctorHelpers {
  public:
   explicit WorkerHelpers(DWORD createTimeoutMs) : createTimeoutMs_(createTimeoutMs) {}
@@ -20,8 +21,11 @@ class WorkerHelpers final : public DoctorHelpers {
   Creation Create(const CLSID& clsid, const std::wstring& server, RegistryView view) override;
 
  private:
+  std::optional<DWORD> MakeContextOfView(const std::wstring& server, RegistryView view, std::string* unavailable);
+
   DWORD createTimeoutMs_;
   std::map<std::wstring, LibraryIdentity> libraries_;
+  std::map<std::wstring, std::optional<DWORD>> contexts_;  // by view and path
 };
 
 // The workers' side: "actctx PATH", "typelib PATH CLSID", "create CLSID PATH"; -1 for

@@ -57,20 +57,36 @@ std::string VerdictLine(const ViewDiagnosis& diagnosis) {
   return hosts + "nothing found that stops it (not created: --create tries)";
 }
 
+// The key below the class key (the class key itself for null), or null.
+HKEY OpenBelow(const ClassInView& target, const wchar_t* below, RegKey& key) {
+  if (!target.hive) return nullptr;
+  if (!target.key) {
+    target.key = std::make_shared<RegKey>();
+    OpenInHive(*target.hive, L"CLSID\\" + target.clsidText, target.view, target.key->Put());
+  }
+  if (!*target.key) return nullptr;
+  if (!below) return target.key->Get();
+  if (RegOpenKeyExW(target.key->Get(), below, 0, KEY_READ | ViewAccess(target.view), key.Put()) != ERROR_SUCCESS)
+    return nullptr;
+  return key.Get();
+}
+
 std::optional<std::wstring> ClassValue(const ClassInView& target, const wchar_t* below, const wchar_t* name,
                                        DWORD* type) {
-  if (!target.hive) return std::nullopt;
-  std::wstring path = L"CLSID\\" + target.clsidText;
-  if (below) path += std::wstring(L"\\") + below;
-  RegKey key;
-  if (!OpenInHive(*target.hive, path, target.view, key.Put())) return std::nullopt;
+  RegKey opened;
+  HKEY key = OpenBelow(target, below, opened);
+  if (!key) return std::nullopt;
+  return KeyValue(key, name, type);
+}
+
+std::optional<std::wstring> KeyValue(HKEY key, const wchar_t* name, DWORD* type) {
   std::wstring text(1024, L'\0');
   DWORD kind = REG_NONE, size = static_cast<DWORD>((text.size() - 1) * sizeof(wchar_t));
-  LONG status = RegQueryValueExW(key.Get(), name, nullptr, &kind, reinterpret_cast<BYTE*>(text.data()), &size);
+  LONG status = RegQueryValueExW(key, name, nullptr, &kind, reinterpret_cast<BYTE*>(text.data()), &size);
   if (status == ERROR_MORE_DATA) {
     text.assign(size / sizeof(wchar_t) + 2, L'\0');
     size = static_cast<DWORD>((text.size() - 1) * sizeof(wchar_t));
-    status = RegQueryValueExW(key.Get(), name, nullptr, &kind, reinterpret_cast<BYTE*>(text.data()), &size);
+    status = RegQueryValueExW(key, name, nullptr, &kind, reinterpret_cast<BYTE*>(text.data()), &size);
   }
   if (status != ERROR_SUCCESS) return std::nullopt;
   if (type) *type = kind;
@@ -81,9 +97,8 @@ std::optional<std::wstring> ClassValue(const ClassInView& target, const wchar_t*
 }
 
 bool ClassKeyExists(const ClassInView& target, const wchar_t* below) {
-  if (!target.hive) return false;
-  RegKey key;
-  return OpenInHive(*target.hive, L"CLSID\\" + target.clsidText + L"\\" + below, target.view, key.Put());
+  RegKey opened;
+  return OpenBelow(target, below, opened) != nullptr;
 }
 
 std::string HexCode(unsigned long code) { return FormattedText("0x%08lX", code); }

@@ -16,6 +16,7 @@ const PeFacts& DoctorFiles::Read(const std::wstring& path) {
   auto found = files_.find(key);
   if (found != files_.end()) return found->second;
   PeFacts& facts = files_[key];
+  if (!ReadServerMachine(path, &facts.kind)) return facts;
   PeImage image;
   if (!image.Open(path)) return facts;
   facts.opened = true;

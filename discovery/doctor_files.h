@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "discovery/doctor.h"
+#include "discovery/server_machine.h"
 
 // What doctor reads of a PE file, read once per run.
 struct PeFacts {
   bool opened = false;  // the file exists and could be read
+  ServerMachine kind = ServerMachine::Unknown;  // the listing's rule, read once
   bool pe = false;
   bool dll = false;
   WORD machine = 0;

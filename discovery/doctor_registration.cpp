@@ -11,6 +11,7 @@ RegistryView Other(RegistryView view) {
 // The registration's server as the hive holds it, to tell two registrations apart.
 std::wstring ServerOf(ClassInView target, ClassHive hive) {
   target.hive = hive;
+  target.key.reset();
   return ClassValue(target, L"InprocServer32", L"").value_or(L"<none>");
 }
 
@@ -18,8 +19,10 @@ std::wstring ServerOf(ClassInView target, ClassHive hive) {
 
 DoctorStep RegistrationStep(ClassInView& target) {
   StepFindings findings("registration");
-  const bool machine = IsClassInHive(target.clsid, ClassHive::Machine, target.view);
-  const bool user = IsClassInHive(target.clsid, ClassHive::User, target.view);
+  const std::wstring path = L"CLSID\\" + target.clsidText;
+  auto machineKey = std::make_shared<RegKey>(), userKey = std::make_shared<RegKey>();
+  const bool machine = OpenInHive(ClassHive::Machine, path, target.view, machineKey->Put());
+  const bool user = OpenInHive(ClassHive::User, path, target.view, userKey->Put());
   const std::string key = "CLSID\\" + WideToUtf8(target.clsidText);
   const std::string bits = BitsName(target.view);
   if (!machine && !user) {
@@ -40,6 +43,7 @@ DoctorStep RegistrationStep(ClassInView& target) {
   }
   // On Windows the user's registration wins over the machine's.
   target.hive = user ? ClassHive::User : ClassHive::Machine;
+  target.key = user ? userKey : machineKey;
   findings.Add(StepStatus::Ok, key + " in " + (user ? "the user's classes (" : "the machine's classes (") +
                                    HiveName(*target.hive) + "), " + bits + " view");
   if (user && machine && ServerOf(target, ClassHive::User) != ServerOf(target, ClassHive::Machine))

@@ -28,10 +28,11 @@ std::optional<DWORD> Flags(const std::wstring& path, RegistryView view) {
 
 // Office's COM Compatibility keys of the class: the common one and each version's (<n>.0).
 std::vector<std::wstring> OfficeKeys(const std::wstring& clsidText, RegistryView view) {
-  std::vector<std::wstring> keys = {std::wstring(kOffice) + L"\\Common\\COM Compatibility\\" + clsidText};
+  std::vector<std::wstring> keys;
   RegKey office;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOffice, 0, KEY_READ | ViewAccess(view), office.Put()) != ERROR_SUCCESS)
-    return keys;
+    return keys;  // no Office, and so none of its keys
+  keys.push_back(std::wstring(kOffice) + L"\\Common\\COM Compatibility\\" + clsidText);
   wchar_t name[64];
   for (DWORD index = 0; index < 1024; ++index) {
     DWORD length = 64;

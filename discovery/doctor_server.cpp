@@ -36,8 +36,9 @@ void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& f
                      ServerFound& found) {
   const std::string shown = WideToUtf8(file);
   const std::string bits = BitsName(view);
-  ServerMachine machine = ServerMachine::Unknown;
-  if (!ReadServerMachine(file, &machine)) {
+  const PeFacts& facts = files.Read(file);
+  const ServerMachine machine = facts.kind;
+  if (!facts.opened) {
     findings.Add(StepStatus::Fail, shown + " doesn't exist (as " + bits + " processes see the file system)",
                  "reinstall the control, or register its server where it is now with " + RegsvrOfView(view));
     return;
@@ -48,7 +49,6 @@ void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& f
                  "register the control's own DLL or OCX (its setup or " + RegsvrOfView(view) + " does)");
     return;
   }
-  const PeFacts& facts = files.Read(file);
   if (!facts.pe || !facts.dll) {
     findings.Add(StepStatus::Fail, shown + (facts.pe ? " is a program, not a DLL" : " is not a DLL"),
                  "register the control's own DLL or OCX (its setup or " + RegsvrOfView(view) + " does)");
@@ -71,7 +71,9 @@ void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& f
 
 DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound& found) {
   StepFindings findings("server");
-  if (!ClassKeyExists(target, L"InprocServer32")) {
+  RegKey holder;
+  const HKEY serverKey = OpenBelow(target, L"InprocServer32", holder);
+  if (!serverKey) {
     const bool local = ClassKeyExists(target, L"LocalServer32");
     findings.Add(StepStatus::Fail,
                  local ? "no InprocServer32 key: the class is served by a program (LocalServer32), not in-process"
@@ -80,7 +82,7 @@ DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound
     return findings.Done();
   }
   DWORD type = REG_NONE;
-  std::optional<std::wstring> stored = ClassValue(target, L"InprocServer32", L"", &type);
+  std::optional<std::wstring> stored = KeyValue(serverKey, L"", &type);
   if (stored && type != REG_SZ && type != REG_EXPAND_SZ) {
     findings.Add(StepStatus::Fail, "InprocServer32's value is " + TypeName(type) + ", not a path", Again(target));
     return findings.Done();
@@ -106,7 +108,7 @@ DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound
   }
   CheckServerFile(file, target.view, files, findings, found);
 
-  std::optional<std::wstring> model = ClassValue(target, L"InprocServer32", L"ThreadingModel");
+  std::optional<std::wstring> model = KeyValue(serverKey, L"ThreadingModel");
   if (!model || model->empty()) {
     findings.Add(StepStatus::Ok, "no ThreadingModel: the host's main apartment");
   } else {

@@ -3,8 +3,11 @@
 // discovery/doctor.cpp alone.
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "common/scoped.h"
 
 #include "discovery/class_lookup.h"
 #include "discovery/doctor.h"
@@ -31,6 +34,8 @@ struct ClassInView {
   std::wstring clsidText;  // braced
   RegistryView view = RegistryView::Bits32;
   std::optional<ClassHive> hive;  // none: no registration in this view
+  // The class key of the hive, opened at its first read (thousands of rows read a few values each).
+  mutable std::shared_ptr<RegKey> key;
 };
 
 // What the server step found: the file, as this process opens it, when it is one the view loads.
@@ -60,5 +65,9 @@ DoctorStep CreateStep(const ClassInView& target, const ServerFound& server, cons
 std::optional<std::wstring> ClassValue(const ClassInView& target, const wchar_t* below, const wchar_t* name,
                                        DWORD* type = nullptr);
 bool ClassKeyExists(const ClassInView& target, const wchar_t* below);
+// The key below the class key (the class key itself for null), held by holder; null when missing.
+HKEY OpenBelow(const ClassInView& target, const wchar_t* below, RegKey& holder);
+// A value of an open key: its text (empty for a value that is no text, whose type goes to *type).
+std::optional<std::wstring> KeyValue(HKEY key, const wchar_t* name, DWORD* type = nullptr);
 // Text of a platform error or HRESULT: "0x80070005".
 std::string HexCode(unsigned long code);
