@@ -128,8 +128,9 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   std::vector<ControlRow> rows;
   if (int rc = ReadControlRows(view, rows); rc < 0)
     return Fail(err, std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc));
-  if (check) check->Finish(rows);
+  // The static steps too, while the worker goes on.
   if (check && options.staticSteps) CheckStaticSteps(view, rows);
+  if (check) check->Finish(rows);
   if (options.probe) ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds));
   FindProblems(rows);
 
