@@ -328,6 +328,14 @@ int main(int argc, char** argv) {
   std::printf("memory: %zu bytes after the first loads, %zu after a thousand\n", afterFirst, afterThousand);
   ratios.push_back({"memory", static_cast<double>(afterThousand) / afterFirst});
 
+  // doctor by CLSID here, for the crowded run to compare with (it walks no catalogue).
+  const double doctor = DoctorSeconds();
+  std::printf("doctor in this prefix: %.1f ms\n", doctor * 1e3);
+  if (FILE* kept = _wfopen(DoctorPlainFile().c_str(), L"w")) {
+    std::fprintf(kept, "%.9f\n", doctor);
+    std::fclose(kept);
+  }
+
   for (auto& [name, ratio] : ratios) std::printf("%s: %.3f\n", name.c_str(), ratio);
   DeleteFileW(largePath.c_str());
   DeleteFileW(smallPath.c_str());

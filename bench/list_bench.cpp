@@ -82,7 +82,45 @@ int RawControlWalk() {
   return controls;
 }
 
+// The platform's script control: of the prefix's controls, the one whose server needs the most
+// DLLs, with a type library and ProgIDs of its own.
+constexpr wchar_t kDoctorTarget[] = L"{0E59F1D5-1FBE-11D0-8FF2-00A0D10038BC}";
+
 }  // namespace
+
+std::wstring DoctorPlainFile() { return BesideThisProgram(L"ctrlscope-bench-doctor-plain.txt"); }
+
+double DoctorSeconds() {
+  const std::wstring outputPath = BesideThisProgram(L"ctrlscope-bench-doctor.json");
+  double seconds = Median([&] { RunCli({L"doctor", kDoctorTarget, L"--json"}, outputPath); });
+  DeleteFileW(outputPath.c_str());
+  return seconds;
+}
+
+int RunDoctorBench() {
+  const std::wstring outputPath = BesideThisProgram(L"ctrlscope-bench-doctor.json");
+  const double doctor = DoctorSeconds();
+  // The floor: the same process and worker starts, the same libraries loaded, no checks: the
+  // program started, and its library worker once for each view's server file.
+  wchar_t windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring files[] = {std::wstring(windows) + L"\\SysWOW64\\msscript.ocx",
+                                std::wstring(windows) + L"\\System32\\msscript.ocx"};
+  double floor = Median([&] {
+    RunCli({L"--version"}, outputPath);
+    for (const std::wstring& file : files) RunCli({L"worker", L"typelib", file, kDoctorTarget}, outputPath);
+  });
+  DeleteFileW(outputPath.c_str());
+  std::printf("doctor %ls: %.1f ms, floor %.1f ms\n", kDoctorTarget, doctor * 1e3, floor * 1e3);
+  double plain = 0;
+  if (FILE* kept = _wfopen(DoctorPlainFile().c_str(), L"r")) {
+    if (std::fscanf(kept, "%lf", &plain) != 1) plain = 0;
+    std::fclose(kept);
+  }
+  std::printf("doctor: %.3f\n", doctor / floor);
+  if (plain > 0) std::printf("doctor crowded/plain: %.3f\n", doctor / plain);
+  return 0;
+}
 
 int RunListBench() {
   std::vector<ControlEntry> controls;
@@ -108,6 +146,8 @@ int RunListBench() {
   const std::wstring outputPath = std::wstring(temp) + L"ctrlscope-bench-list.json";
   DWORD exitCode = 0;
   double list = Median([&] { exitCode = RunCli({L"list", L"--check", L"--json"}, outputPath); });
+  double withoutSteps =
+      Median([&] { RunCli({L"list", L"--check", L"--json", L"--bench-without-static-steps"}, outputPath); });
   DeleteFileW(outputPath.c_str());
   std::printf("list --check: %.1f ms (exit code %lu), floor %.1f ms (%d controls, %d libraries loaded)\n", list * 1e3,
               exitCode, floor * 1e3, count, loaded);
@@ -124,7 +164,9 @@ int RunListBench() {
   });
   DeleteFileW(outputPath.c_str());
   std::printf("list: %.1f ms, floor %.1f ms (a raw walk that found %d controls)\n", listed * 1e3, rawWalk * 1e3, walked);
+  std::printf("list --check without the static steps: %.1f ms\n", withoutSteps * 1e3);
   std::printf("list --check: %.3f\n", list / floor);
+  std::printf("list --check steps: %.3f\n", list / withoutSteps);
   std::printf("list: %.3f\n", listed / rawWalk);
-  return 0;
+  return RunDoctorBench();
 }

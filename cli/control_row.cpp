@@ -83,6 +83,10 @@ constexpr RowField kFields[] = {
     {"code", Number, Check, [](const ControlHealth& r) { return Optional(r.library.code); }, {3, 2}},
     {"message", Text, Check, [](const ControlHealth& r) { return Optional(r.library.message); }},
     {"types", Number, Check, [](const ControlHealth& r) { return Optional(r.library.types); }, {3, 1, " types"}},
+    {"missingDependencies", Words, Check, [](const ControlHealth& r) { return Optional(r.missingDependencies); }},
+    {"typeLibRegistered", Flag, Check, [](const ControlHealth& r) { return Optional(r.typeLibRegistered); }},
+    {"officeKillBit", Flag, Check, [](const ControlHealth& r) { return Optional(r.officeKillBit); }},
+    {"hive", Text, Check, [](const ControlHealth& r) { return Optional(r.hive); }},
     {"objectSafety", Record, Probe, SafetyJson},
     {"problems", Words, Listing, ProblemsJson, {5}},
 };

@@ -1,5 +1,6 @@
 #include "cli/health_sweeps.h"
 
+#include "cli/doctor_workers.h"
 #include "cli/target.h"
 #include "cli/worker_protocol.h"
 
@@ -11,9 +12,8 @@ std::vector<std::string> Keys(const std::vector<ControlHealth>& rows) {
   return keys;
 }
 
-// The other architecture's ctrlscope-cli: in the sibling folder of this program's folder named
-// x86 or i686 (the 32-bit one) and x64 or x86_64 (the 64-bit one), the layouts of the release and
-// of the build tree. Empty when it isn't there.
+}  // namespace
+
 std::wstring Companion(RegistryView view) {
   std::wstring self = ThisProgram();
   std::wstring folder = self.substr(0, self.find_last_of(L"\\/"));
@@ -26,7 +26,6 @@ std::wstring Companion(RegistryView view) {
   return {};
 }
 
-}  // namespace
 
 ControlCheck::ControlCheck(RegistryView view)
     : sweep_({}, {L"check", std::to_wstring(static_cast<int>(view))}, kLoadStallMs, true) {}
@@ -68,4 +67,20 @@ void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD
     rows[i].objectSafety = SafetyProbe{std::nullopt, how + failure.said};
   };
   SweepRun(worker, {L"safety"}, timeoutMs, false).Finish(Keys(rows), answered, failed);
+}
+
+void CheckStaticSteps(RegistryView view, std::vector<ControlHealth>& rows) {
+  WorkerHelpers helpers(kLoadStallMs);
+  std::shared_ptr<DoctorFiles> files = NewDoctorFiles();
+  for (ControlHealth& row : rows) {
+    CLSID clsid{};
+    if (!ParseBracedClsid(Utf8ToWide(row.clsidText), &clsid)) continue;
+    StaticHealth health = CheckStaticHealth(clsid, view, helpers, *files);
+    row.missingDependencies = health.missingDependencies;
+    row.typeLibRegistered = health.typeLibRegistered;
+    row.officeKillBit = health.officeKillBit;
+    row.hive = health.hive;
+    row.dependencyFailed = health.dependencyFailed;
+    row.userRegistrationDiffers = health.userRegistrationDiffers;
+  }
 }

@@ -125,6 +125,8 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   std::vector<ControlHealth> rows;
   if (int rc = ReadControlHealth(view, rows); rc < 0)
     return Fail(err, std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc));
+  // The static steps too, while the worker goes on.
+  if (check && options.staticSteps) CheckStaticSteps(view, rows);
   if (check) check->Finish(rows);
   if (options.probe) ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds));
   FindProblems(rows);

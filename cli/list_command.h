@@ -12,6 +12,7 @@ struct ListOptions {
   bool csv = false;
   std::optional<int> view;  // 32 or 64; this program's own when not given
   double timeoutSeconds = 10;  // for each instance that --probe makes
+  bool staticSteps = true;     // --check's static steps; off only for the benchmark's floor
 };
 
 // `list`: every control of a registry view, as text, CSV or JSON on out. The exit code: 0; 1

@@ -12,6 +12,7 @@
 #include "cli/compat_command.h"
 #include "cli/crash_report.h"
 #include "cli/diff_command.h"
+#include "cli/doctor_command.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/idl_command.h"
@@ -35,9 +36,9 @@ const CLI::Validator kSeconds(
     "SECONDS");
 
 constexpr char kFooter[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
-(any class with an InprocServer32 key); else the path of an existing file that holds a type
-library (.tlb, .olb, .dll, .ocx, .exe, ...); else the name of a registered control, compared
-as the dialog compares names (ASCII letters in either case).
+that is registered as a class; else a ProgID (its CurVer followed); else the path of an existing
+file that holds a type library (.tlb, .olb, .dll, .ocx, .exe, ...); else the name of a
+registered control, compared as the dialog compares names (ASCII letters in either case).
 
 Exit codes:
   0  success
@@ -46,6 +47,8 @@ Exit codes:
   2  usage error: an unknown command or option, or a missing TARGET
 
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
+Exit codes of doctor: 0 when no step failed in any view asked for, 3 when one did, 1 when TARGET
+names no class and no server.
 Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
 or is not what list --json writes.
 Exit codes of compat: 0 when the two are the same library (cosmetic differences allowed), 1 when
@@ -60,6 +63,8 @@ Examples:
   ctrlscope-cli dump C:\Windows\System32\stdole2.tlb --output stdole2.json
   ctrlscope-cli list --check --csv > controls.csv
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
+  ctrlscope-cli doctor MSScriptControl.ScriptControl
+  ctrlscope-cli doctor C:\Controls\grid.ocx --json
   ctrlscope-cli diff before.json after.json
   ctrlscope-cli compat baseline.json build\grid.ocx --strict)";
 
@@ -115,6 +120,9 @@ int Run() {
   ListOptions list;
   CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
   listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 on a problem");
+  // The benchmark's floor: --check without doctor's static steps; in no help and no suggestion.
+  bool withoutStaticSteps = false;
+  listCommand->add_flag("--bench-without-static-steps", withoutStaticSteps)->group("");
   auto* listJson = listCommand->add_flag("--json", list.json, "write one JSON document");
   listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
   listCommand->add_flag("--probe", list.probe, "create each instance in a worker and ask it for IObjectSafety");
@@ -129,6 +137,20 @@ int Run() {
   probeCommand->add_flag("--json", probe.json, "write one JSON document instead of text");
   probeCommand->add_option("--timeout", probe.timeoutSeconds, "seconds the instance may take (default 10)")
       ->check(kSeconds);
+
+  DoctorCommandOptions doctor;
+  std::string doctorTarget;
+  CLI::App* doctorCommand =
+      app.add_subcommand("doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step");
+  doctorCommand->add_option("TARGET", doctorTarget, "a braced CLSID, a ProgID, a server file or a control's name")
+      ->required();
+  doctorCommand->add_option("--view", doctor.view, "the hosts to explain: 32, 64 or both (the default)");
+  auto* doctorCreate =
+      doctorCommand->add_flag("--create", doctor.create, "create an instance in a worker (runs the control's code)");
+  doctorCommand->add_option("--timeout", doctor.timeoutSeconds, "seconds the instance of --create may take (default 10)")
+      ->check(kSeconds)
+      ->needs(doctorCreate);
+  doctorCommand->add_flag("--json", doctor.json, "write one JSON document instead of text");
 
   std::string diffBefore, diffAfter;
   bool diffJson = false;
@@ -194,10 +216,17 @@ int Run() {
     dump.output = Utf8ToWide(dumpOutput);
     return RunDump(dump, StandardOutput(), StandardError());
   }
-  if (*listCommand) return RunList(list, StandardOutput(), StandardError());
+  if (*listCommand) {
+    list.staticSteps = !withoutStaticSteps;
+    return RunList(list, StandardOutput(), StandardError());
+  }
   if (*probeCommand) {
     probe.target = Utf8ToWide(probeTarget);
     return RunProbe(probe, StandardOutput(), StandardError());
+  }
+  if (*doctorCommand) {
+    doctor.target = Utf8ToWide(doctorTarget);
+    return RunDoctor(doctor, StandardOutput(), StandardError());
   }
   if (*diffCommand)
     return RunDiff({Utf8ToWide(diffBefore), Utf8ToWide(diffAfter), diffJson}, StandardOutput(), StandardError());

@@ -4,6 +4,8 @@
 
 #include "cli/output.h"
 #include "common/guid_text.h"
+#include "discovery/class_lookup.h"
+#include "discovery/class_registration.h"
 #include "discovery/control_catalogue.h"
 #include "discovery/server_file.h"
 #include "typelib/loader.h"
@@ -22,9 +24,41 @@ std::optional<std::string> AnsiName(const std::wstring& name) {
   return ansi;
 }
 
-std::optional<Target> FindControlNamed(const std::wstring& text, std::string& error) {
+const RegistryView kViews[] = {RegistryView::Bits32, RegistryView::Bits64};
+
+bool Contains(const std::vector<CLSID>& classes, const CLSID& clsid) {
+  for (const CLSID& known : classes)
+    if (IsEqualCLSID(known, clsid)) return true;
+  return false;
+}
+
+// The controls of the views' catalogues, read from the registry itself, named as the dialog
+// names them.
+bool ReadControlsOfEveryView(std::vector<ControlEntry>& controls, std::vector<std::string>& names) {
+  std::vector<CLSID> seen;
+  for (RegistryView view : kViews) {
+    std::vector<CLSID> classes;
+    if (!ViewExists(view) || !ReadControlClasses(view, classes)) continue;
+    for (const CLSID& clsid : classes) {
+      if (Contains(seen, clsid)) continue;
+      seen.push_back(clsid);
+      names.push_back(ReadClassRegistration(clsid, view).name);
+    }
+  }
+  controls.assign(seen.size(), ControlEntry{});
+  for (size_t i = 0; i < seen.size(); ++i) {
+    controls[i].clsid = seen[i];
+    controls[i].name = names[i].data();
+  }
+  return !seen.empty();
+}
+
+std::optional<Target> FindControlNamed(const std::wstring& text, std::string& error, TargetScope scope) {
   std::vector<ControlEntry> controls;
-  if (int rc = ReadControls(controls); rc < 0) {
+  std::vector<std::string> names;
+  if (scope == TargetScope::AnyView) {
+    ReadControlsOfEveryView(controls, names);
+  } else if (int rc = ReadControls(controls); rc < 0) {
     error = std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc);
     return std::nullopt;
   }
@@ -51,6 +85,14 @@ std::optional<Target> FindControlNamed(const std::wstring& text, std::string& er
   return target;
 }
 
+bool IsClass(const CLSID& clsid, TargetScope scope) {
+  if (scope == TargetScope::OwnView) return IsClassRegistered(clsid, OwnView());
+  for (RegistryView view : kViews)
+    for (ClassHive hive : {ClassHive::Machine, ClassHive::User})
+      if (ViewExists(view) && IsClassInHive(clsid, hive, view)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsExistingFile(const std::wstring& path) {
@@ -58,15 +100,23 @@ bool IsExistingFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error) {
+std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error, TargetScope scope) {
   Target target;
-  if (ParseBracedClsid(text, &target.clsid)) return target;
+  if (ParseBracedClsid(text, &target.clsid)) {
+    if (IsClass(target.clsid, scope)) return target;
+    error = "no class is registered as " + WideToUtf8(text);
+    return std::nullopt;
+  }
+  if (std::optional<CLSID> named = ClassOfProgId(text)) {
+    target.clsid = *named;
+    return target;
+  }
   if (IsExistingFile(text)) {
     target.kind = Target::Kind::File;
     target.path = text;
     return target;
   }
-  return FindControlNamed(text, error);
+  return FindControlNamed(text, error, scope);
 }
 
 std::optional<std::wstring> TargetPath(const Target& target) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/error_codes.h"
+#include "discovery/registry_view.h"
 #include "typelib/model.h"
 
 // What a command names: a class (loaded as the dialog loads a control) or a library file.
@@ -16,10 +17,16 @@ struct Target {
   std::wstring path;  // for a file
 };
 
-// Takes text as a braced 38-character CLSID; else as the path of an existing file; else as the
-// name of a control of CATID_Control, compared as the dialog sorts names (ASCII letters folded).
-// Null with error set (UTF-8) when nothing, or more than one control, has that name.
-std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error);
+// Which registrations a command reads: the program's own view as HKEY_CLASSES_ROOT shows it, or
+// both views and both hives (what doctor explains).
+enum class TargetScope { OwnView, AnyView };
+
+// Takes text as a braced 38-character CLSID registered as a class; else as a ProgID (CurVer
+// followed); else as the path of an existing file; else as the name of a control of
+// CATID_Control, compared as the dialog sorts names (ASCII letters folded). Null with error set
+// (UTF-8) when the CLSID is no class, or nothing, or more than one control, has that name.
+std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error,
+                                    TargetScope scope = TargetScope::OwnView);
 
 // The file the target's library is read from, as the platform opens it: the path given, or
 // the class's server as the registry holds it; none for a class without a server key.

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "cli/crash_report.h"
+#include "cli/doctor_workers.h"
 #include "cli/output.h"
 #include "cli/worker_protocol.h"
 #include "common/error_codes.h"
@@ -106,6 +107,7 @@ int Safety(const std::string& listFile) {
 }  // namespace
 
 int RunWorker(const std::vector<std::string>& arguments) {
+  if (int doctor = RunDoctorWorker(arguments); doctor >= 0) return doctor;
   if (arguments.size() >= 2 && arguments.size() <= 3 && arguments[0] == "check" &&
       (arguments[1] == "32" || arguments[1] == "64")) {
     RegistryView view = arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64;

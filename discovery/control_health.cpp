@@ -21,7 +21,8 @@ constexpr struct {
 } kProblems[] = {
     {"no server key", FilledBy::Listing}, {"no server path", FilledBy::Listing}, {"server missing", FilledBy::Listing},
     {"bitness", FilledBy::Listing},       {"progid", FilledBy::Listing},         {"library", FilledBy::Check},
-    {"instance", FilledBy::Probe},
+    {"instance", FilledBy::Probe},        {"dependency", FilledBy::Check},       {"typelib registration", FilledBy::Check},
+    {"office kill bit", FilledBy::Check}, {"user registration differs", FilledBy::Check},
 };
 
 bool ListedBefore(const ControlHealth& a, const ControlHealth& b) {
@@ -105,6 +106,10 @@ void FindProblems(std::vector<ControlHealth>& rows) {
     if (row.library.status != LibraryStatus::Unchecked && row.library.status != LibraryStatus::Ok)
       problems.push_back(Problem::Library);
     if (NoInstance(row)) problems.push_back(Problem::Instance);
+    if (row.dependencyFailed) problems.push_back(Problem::Dependency);
+    if (row.typeLibRegistered == false) problems.push_back(Problem::TypeLibRegistration);
+    if (row.officeKillBit == true) problems.push_back(Problem::OfficeKillBit);
+    if (row.userRegistrationDiffers) problems.push_back(Problem::UserRegistrationDiffers);
   }
 }
 

@@ -18,8 +18,20 @@ enum class LibraryStatus { Unchecked, Ok, Error, Crashed, Hung };
 const char* LibraryStatusText(LibraryStatus status);  // "unchecked", "ok", "error", "crashed", "hung"
 
 // What is wrong with a control.
-enum class Problem { NoServerKey, NoServerPath, ServerMissing, Bitness, ProgId, Library, Instance };
-const char* ProblemText(Problem problem);  // "no server key", ..., "library", "instance"
+enum class Problem {
+  NoServerKey,
+  NoServerPath,
+  ServerMissing,
+  Bitness,
+  ProgId,
+  Library,
+  Instance,
+  Dependency,
+  TypeLibRegistration,
+  OfficeKillBit,
+  UserRegistrationDiffers,
+};
+const char* ProblemText(Problem problem);  // "no server key", ..., "library", "instance", "dependency", ...
 // What finds the problem that the text names (Listing for a text that names none).
 FilledBy ProblemFoundBy(std::string_view text);
 
@@ -61,6 +73,14 @@ struct ControlHealth {
   bool safeForScripting = false;
   bool safeForInitializing = false;
   LibraryCheck library;
+  // Filled by a check: what the static steps of a host's activation find (none runs the
+  // control's code).
+  std::optional<std::vector<std::string>> missingDependencies;
+  std::optional<bool> typeLibRegistered;
+  std::optional<bool> officeKillBit;
+  std::optional<std::string> hive;  // "machine" or "user"
+  bool dependencyFailed = false;
+  bool userRegistrationDiffers = false;
   std::optional<SafetyProbe> objectSafety;  // none unless probed
   std::vector<Problem> problems;
 };

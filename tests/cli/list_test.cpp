@@ -165,8 +165,8 @@ TEST(ListCommand, CsvAndTextHoldTheSameRowsAsJson) {
   const std::vector<std::string> header = {
       "clsid",          "name",           "server",  "serverExpanded",   "threadingModel",      "progId",
       "progIdMatches",  "serverExists",   "serverMachine", "bitnessMatches", "killBit",       "safeForScripting",
-      "safeForInitializing", "status",    "code",    "message",          "types",               "objectSafety",
-      "problems"};
+      "safeForInitializing", "status",    "code",    "message",          "types",               "missingDependencies",
+      "typeLibRegistered", "officeKillBit", "hive", "objectSafety",    "problems"};
   ASSERT_EQ(records.size(), controls.size() + 1);
   EXPECT_EQ(records[0], header);
   for (size_t i = 0; i < controls.size(); ++i)

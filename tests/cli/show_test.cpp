@@ -14,6 +14,7 @@
 #include "support/fixtures.h"
 #include "support/foreign_folder.h"
 #include "support/scratch_class.h"
+#include "support/scratch_key.h"
 #include "support/typelib_writer.h"
 
 namespace {
@@ -47,6 +48,9 @@ TEST(ShowCommand, ExitCodesAndMessages) {
       {"file that doesn't exist", {L"show", L"C:\\nowhere\\none.tlb"}, 1, {"no control, class or file is named"}},
       {"class without a server key", {L"show", Braced(serverless.Clsid())}, 1,
        {"Could not retrieve control's filename [No InprocServer32?]"}},
+      {"CLSID of no class", {L"show", L"{5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"}, 1,
+       {"no class is registered as {5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"}},
+      {"ProgID of no class", {L"show", L"Ctrlscope.NoSuchProgId"}, 1, {"no control, class or file is named"}},
       {"a library that crashes the loader", {L"show", crashing}, 1, {"crashed while reading the library of"}},
   };
   for (const Case& c : cases) {
@@ -57,12 +61,17 @@ TEST(ShowCommand, ExitCodesAndMessages) {
   DeleteFileW(text.c_str());
 }
 
-TEST(ShowCommand, TargetsAreAClassAFileOrAName) {
-  ScratchClass named;
+TEST(ShowCommand, TargetsAreAClassAProgIdAFileOrAName) {
+  ScratchClass named, current, stale;
   named.RegisterServer(Fixture(L"variables.dll"));
   named.RegisterAsControl(L"Scratch Variables Control");
+  current.RegisterServer(Fixture(L"variables.dll"));
+  // A version-independent ProgID whose own CLSID is no class: its CurVer names the current one.
+  const std::wstring progId = L"Ctrlscope.Scratch.Show." + Braced(named.Clsid()).substr(1, 8);
+  ScratchProgId versioned(progId + L".2", current.Clsid()), independent(progId, stale.Clsid());
+  independent.SetCurVer(progId + L".2");
   const std::vector<std::wstring> targets = {Braced(named.Clsid()), Fixture(L"variables.dll"),
-                                             L"scratch VARIABLES control", Fixture(L"variables.tlb")};
+                                             L"scratch VARIABLES control", Fixture(L"variables.tlb"), progId};
   std::vector<std::string> trees;
   for (const std::wstring& target : targets) {
     SCOPED_TRACE(WideToUtf8(target));

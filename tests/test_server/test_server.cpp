@@ -8,6 +8,9 @@
 //   "orphan"              CreateInstance starts a process that inherits this process's standard
 //                         handles and waits (Nap, below), then ends this process at once
 //                         (exit code 1), so the child holds them on past its end
+//   "not served"          DllGetClassObject answers CLASS_E_CLASSNOTAVAILABLE
+//   "unlicensed"          the factory is an IClassFactory2 whose LICINFO says the licence isn't
+//                         verified, and CreateInstance answers CLASS_E_NOTLICENSED
 //   anything else         a plain instance that answers IUnknown alone
 #include <windows.h>
 #include <objsafe.h>
@@ -24,7 +27,7 @@ namespace {
 LONG liveObjects;
 
 struct Behaviour {
-  enum Kind { Plain, Stall, Crash, Safety, Orphan } kind = Plain;
+  enum Kind { Plain, Stall, Crash, Safety, Orphan, NotServed, Unlicensed } kind = Plain;
   DWORD supported[2] = {};
   DWORD enabled[2] = {};
 };
@@ -42,6 +45,8 @@ Behaviour ReadBehaviour(REFCLSID clsid) {
   if (std::strcmp(text, "stall") == 0) behaviour.kind = Behaviour::Stall;
   if (std::strcmp(text, "crash") == 0) behaviour.kind = Behaviour::Crash;
   if (std::strcmp(text, "orphan") == 0) behaviour.kind = Behaviour::Orphan;
+  if (std::strcmp(text, "not served") == 0) behaviour.kind = Behaviour::NotServed;
+  if (std::strcmp(text, "unlicensed") == 0) behaviour.kind = Behaviour::Unlicensed;
   unsigned long s0, e0, s1, e1;
   if (std::sscanf(text, "safety %lx %lx %lx %lx", &s0, &e0, &s1, &e1) == 4) {
     behaviour.kind = Behaviour::Safety;
@@ -147,7 +152,7 @@ class Instance final : public Counted<IObjectSafety> {
   Behaviour behaviour_;
 };
 
-class Factory final : public Counted<IClassFactory> {
+class Factory final : public Counted<IClassFactory2> {
  public:
   Factory(const Behaviour& behaviour, REFCLSID clsid) : behaviour_(behaviour), clsid_(clsid) {}
 
@@ -155,6 +160,7 @@ class Factory final : public Counted<IClassFactory> {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
+    if (behaviour_.kind == Behaviour::Unlicensed) return CLASS_E_NOTLICENSED;
     if (behaviour_.kind == Behaviour::Stall) Sleep(INFINITE);
     if (behaviour_.kind == Behaviour::Crash) *static_cast<volatile int*>(nullptr) = 1;
     if (behaviour_.kind == Behaviour::Orphan) LeaveAnOrphan(clsid_);
@@ -167,7 +173,23 @@ class Factory final : public Counted<IClassFactory> {
   }
 
  private:
-  bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_IClassFactory); }
+  // IClassFactory2, answered only by the unlicensed behaviour's factory.
+  HRESULT STDMETHODCALLTYPE GetLicInfo(LICINFO* info) override {
+    if (!info) return E_POINTER;
+    info->fRuntimeKeyAvail = FALSE;
+    info->fLicVerified = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RequestLicKey(DWORD, BSTR*) override { return CLASS_E_NOTLICENSED; }
+  HRESULT STDMETHODCALLTYPE CreateInstanceLic(IUnknown*, IUnknown*, REFIID, BSTR, void** object) override {
+    if (object) *object = nullptr;
+    return CLASS_E_NOTLICENSED;
+  }
+
+  bool Answers(REFIID iid) const override {
+    return IsEqualIID(iid, IID_IClassFactory) ||
+           (behaviour_.kind == Behaviour::Unlicensed && IsEqualIID(iid, IID_IClassFactory2));
+  }
 
   Behaviour behaviour_;
   CLSID clsid_;
@@ -178,7 +200,9 @@ class Factory final : public Counted<IClassFactory> {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  return HandOut(new (std::nothrow) Factory(ReadBehaviour(clsid), clsid), iid, object);
+  Behaviour behaviour = ReadBehaviour(clsid);
+  if (behaviour.kind == Behaviour::NotServed) return CLASS_E_CLASSNOTAVAILABLE;
+  return HandOut(new (std::nothrow) Factory(behaviour, clsid), iid, object);
 }
 
 // rundll32's entry: waits until the event named on the command line is set, two minutes at most;

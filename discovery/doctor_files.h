@@ -1,0 +1,39 @@
+#pragma once
+// Implemented in discovery/doctor_files.cpp.
+#include <windows.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "discovery/doctor.h"
+#include "discovery/server_machine.h"
+
+// What doctor reads of a PE file, read once per run.
+struct PeFacts {
+  bool opened = false;  // the file exists and could be read
+  ServerMachine kind = ServerMachine::Unknown;  // the listing's rule, read once
+  bool pe = false;
+  bool dll = false;
+  WORD machine = 0;
+  std::string machineName;  // PeMachineName
+  bool exportsDllGetClassObject = false;
+  std::vector<std::string> imports, delayImports;
+  std::optional<std::vector<std::string>> manifestAssemblies;  // none without manifest resource 2
+};
+
+class DoctorFiles {
+ public:
+  const PeFacts& Read(const std::wstring& path);
+
+ private:
+  std::map<std::wstring, PeFacts> files_;  // by full path in lower case
+};
+
+// Whether a process of the view's bitness loads a DLL of the machine in-process.
+bool MachineFitsView(WORD machine, RegistryView view);
+// "an x86 DLL", "an arm64ec DLL", "a machine 0x01C4 DLL", for texts.
+std::string MachineDll(const PeFacts& facts);
+// "32-bit" or "64-bit", for texts.
+const char* BitsName(RegistryView view);

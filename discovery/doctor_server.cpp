@@ -1,0 +1,125 @@
+// Step 2: InprocServer32's path, its threading model, and the file it names.
+#include <cwchar>
+
+#include "common/utf8.h"
+#include "discovery/doctor_steps.h"
+#include "discovery/loader_search.h"
+#include "discovery/server_machine.h"
+
+namespace {
+
+const wchar_t* const kThreadingModels[] = {L"Apartment", L"Both", L"Free", L"Neutral"};
+
+std::string TypeName(DWORD type) {
+  switch (type) {
+    case REG_BINARY: return "REG_BINARY";
+    case REG_DWORD: return "REG_DWORD";
+    case REG_QWORD: return "REG_QWORD";
+    case REG_MULTI_SZ: return "REG_MULTI_SZ";
+    case REG_NONE: return "REG_NONE";
+    default: return "of type " + std::to_string(type);
+  }
+}
+
+bool IsAbsolute(const std::wstring& path) {
+  return (path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
+         (path.size() > 1 && path[0] == L'\\' && path[1] == L'\\');
+}
+
+std::string Again(const ClassInView& target) {
+  return "reinstall the control, or register its server where it is now with " + RegsvrOfView(target.view);
+}
+
+}  // namespace
+
+void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& files, StepFindings& findings,
+                     ServerFound& found) {
+  const std::string shown = WideToUtf8(file);
+  const std::string bits = BitsName(view);
+  const PeFacts& facts = files.Read(file);
+  const ServerMachine machine = facts.kind;
+  if (!facts.opened) {
+    findings.Add(StepStatus::Fail, shown + " doesn't exist (as " + bits + " processes see the file system)",
+                 "reinstall the control, or register its server where it is now with " + RegsvrOfView(view));
+    return;
+  }
+  found.file = file;
+  if (machine == ServerMachine::TypeLibrary) {
+    findings.Add(StepStatus::Fail, shown + " is a type library, not a DLL",
+                 "register the control's own DLL or OCX (its setup or " + RegsvrOfView(view) + " does)");
+    return;
+  }
+  if (!facts.pe || !facts.dll) {
+    findings.Add(StepStatus::Fail, shown + (facts.pe ? " is a program, not a DLL" : " is not a DLL"),
+                 "register the control's own DLL or OCX (its setup or " + RegsvrOfView(view) + " does)");
+    return;
+  }
+  // The rule of the listing: can a process of the view's bitness load it in-process?
+  if (!FitsView(machine, view)) {
+    findings.Add(StepStatus::Fail, shown + " is " + MachineDll(facts) + ": " + bits + " hosts can't load it in-process",
+                 std::string("a ") + bits + " build of the control is needed, or use it from a host of its own bitness");
+    return;
+  }
+  if (!facts.exportsDllGetClassObject) {
+    findings.Add(StepStatus::Fail, shown + " exports no DllGetClassObject: it is no COM server",
+                 "register the control's own DLL or OCX (its setup or " + RegsvrOfView(view) + " does)");
+    return;
+  }
+  found.usable = true;
+  findings.Add(StepStatus::Ok, shown + ", " + MachineDll(facts) + " that exports DllGetClassObject");
+}
+
+DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound& found) {
+  StepFindings findings("server");
+  RegKey holder;
+  const HKEY serverKey = OpenBelow(target, L"InprocServer32", holder);
+  if (!serverKey) {
+    const bool local = ClassKeyExists(target, L"LocalServer32");
+    findings.Add(StepStatus::Fail,
+                 local ? "no InprocServer32 key: the class is served by a program (LocalServer32), not in-process"
+                       : "no InprocServer32 key",
+                 Again(target));
+    return findings.Done();
+  }
+  DWORD type = REG_NONE;
+  std::optional<std::wstring> stored = KeyValue(serverKey, L"", &type);
+  if (stored && type != REG_SZ && type != REG_EXPAND_SZ) {
+    findings.Add(StepStatus::Fail, "InprocServer32's value is " + TypeName(type) + ", not a path", Again(target));
+    return findings.Done();
+  }
+  if (!stored || stored->empty()) {
+    findings.Add(StepStatus::Fail, "InprocServer32 names no file", Again(target));
+    return findings.Done();
+  }
+  const std::wstring expanded = type == REG_EXPAND_SZ ? ExpandForView(*stored, target.view) : *stored;
+  std::wstring file = FileOfView(expanded, target.view);
+  if (!IsAbsolute(expanded)) {
+    // A bare name is looked for as the loader looks for it.
+    const LoaderFolders folders = FoldersOfView(target.view);
+    FoundDll where = FindDependency(WideToUtf8(expanded), {}, folders);
+    if (where.where == FoundDll::Where::Nowhere) {
+      findings.Add(StepStatus::Fail, WideToUtf8(expanded) + " is found in none of the loader's folders", Again(target));
+      return findings.Done();
+    }
+    if (where.where == FoundDll::Where::Path)
+      findings.Add(StepStatus::Warn, WideToUtf8(expanded) + " is found only on PATH (" + WideToUtf8(where.file) + ")",
+                   "register the server by its full path with " + RegsvrOfView(target.view));
+    file = where.file;
+  }
+  CheckServerFile(file, target.view, files, findings, found);
+
+  std::optional<std::wstring> model = KeyValue(serverKey, L"ThreadingModel");
+  if (!model || model->empty()) {
+    findings.Add(StepStatus::Ok, "no ThreadingModel: the host's main apartment");
+  } else {
+    bool known = false;
+    for (const wchar_t* name : kThreadingModels) known = known || _wcsicmp(name, model->c_str()) == 0;
+    if (known)
+      findings.Add(StepStatus::Ok, "ThreadingModel " + WideToUtf8(*model));
+    else
+      findings.Add(StepStatus::Warn, "ThreadingModel \"" + WideToUtf8(*model) + "\" is none the platform knows",
+                   "register the control again with " + RegsvrOfView(target.view) +
+                       " (the platform knows Apartment, Both, Free and Neutral)");
+  }
+  return findings.Done();
+}
