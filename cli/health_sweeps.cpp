@@ -3,6 +3,8 @@
 #include "cli/doctor_workers.h"
 #include "cli/target.h"
 #include "cli/worker_protocol.h"
+#include "common/guid_text.h"
+#include "common/utf8.h"
 
 namespace {
 
