@@ -183,10 +183,7 @@ int main() {
   if (FAILED(CoInitialize(nullptr))) return Fail(StandardError(), "COM could not be started");
   int code = Run();
   // What a command wrote and couldn't give to the platform is a failure, whatever else it did.
-  if (!StandardOutput().Flush()) {
-    Fail(StandardError(), "the output could not be written");
-    if (code == EXIT_OK) code = EXIT_FAILED;
-  }
+  if (!StandardOutput().Flush() && code == EXIT_OK) code = Fail(StandardError(), "the output could not be written");
   CoUninitialize();
   return code;
 }
