@@ -8,11 +8,12 @@
 
 namespace {
 
-// Everything the crash line needs is kept here, ready before anything can crash: the process may
-// have broken its heap, the C runtime's state or the loader's lock by the time it does.
+// The stack that a thread keeps for the report of its stack overflow, where the platform keeps to it.
 constexpr ULONG kCrashStackBytes = 64 * 1024;
 UINT exitCode = kCrashExitCode;
 
+// Everything the crash line needs is kept here, ready before anything can crash: the process may
+// have broken its heap, the C runtime's state or the loader's lock by the time it does.
 char activity[512];
 char line[1024];
 LONG reporting;
@@ -93,7 +94,6 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) {
   ReportAndEnd(record ? record->ExceptionCode : 0, record ? record->ExceptionAddress : nullptr);
 }
 
-// Gives the thread's stack overflow room for its report where the platform keeps to that.
 void KeepStackForTheReport() {
   ULONG guaranteed = kCrashStackBytes;
   SetThreadStackGuarantee(&guaranteed);

@@ -127,10 +127,14 @@ TEST(WorkerFaults, AWorkerKilledAtAnyPointOfItsStartCostsAtMostItsRow) {
   ASSERT_EQ(clean.exitCode, 3u) << clean.err;  // the demo plain control has no library
   const std::map<std::string, nlohmann::json> cleanRows = Rows(clean);
 
-  const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  // From a 32-bit test program under Wine 8 the run that follows such a kill comes back with exit
+  // code 3 and nothing in the capture of its standard output (a kill of the same worker from a
+  // shell leaves the whole output), so the 64-bit program alone kills from Linux.
+  const bool killsFromLinux =
+      sizeof(void*) == 8 && GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
   int runs = 0, killed = 0;
   for (bool fromLinux : {false, true}) {
-    if (fromLinux && !underWine) continue;
+    if (fromLinux && !killsFromLinux) continue;
     for (DWORD delayMs : {0, 5, 20, 50, 100, 150, 300}) {
       SCOPED_TRACE(std::string(fromLinux ? "SIGKILL" : "TerminateProcess") + " " + std::to_string(delayMs) +
                    " ms after the worker appeared");
