@@ -22,17 +22,11 @@ std::vector<std::string_view> Fields(std::string_view line, size_t limit = SIZE_
   return fields;
 }
 
-// A decimal number that fits an int, with a minus sign or none and no other character.
-std::optional<int> Decimal(std::string_view field) {
-  int value = 0;
-  auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
-  return value;
-}
-
-// A decimal number that fits a DWORD, without a sign.
-std::optional<DWORD> Unsigned(std::string_view field) {
-  DWORD value = 0;
+// A decimal number that fits the type, with a minus sign (a signed type's only) or none and no
+// other character.
+template <typename Integer = int>
+std::optional<Integer> Decimal(std::string_view field) {
+  Integer value = 0;
   auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
   return value;
@@ -163,12 +157,13 @@ std::string ActivationContextLine(DWORD error) { return "actctx " + std::to_stri
 std::optional<DWORD> ReadActivationContextLine(std::string_view line) {
   std::vector<std::string_view> fields = Fields(line);
   if (fields.size() != 2 || fields[0] != "actctx") return std::nullopt;
-  return Unsigned(fields[1]);
+  return Decimal<DWORD>(fields[1]);
 }
 
 std::string LibraryIdentityLine(const LibraryIdentity& identity) {
   return "typelib " + HexField(static_cast<DWORD>(identity.loaded)) + " " + GuidText(identity.libid) + " " +
-         FormattedText("%04X %04X", unsigned{identity.major}, unsigned{identity.minor}) + " " + (identity.declaresClass ? "1" : "0");
+         FormattedText("%04X %04X %d", unsigned{identity.major}, unsigned{identity.minor},
+                       identity.declaresClass ? 1 : 0);
 }
 
 std::optional<LibraryIdentity> ReadLibraryIdentityLine(std::string_view line) {
@@ -195,7 +190,7 @@ std::string CreationLine(const Creation& creation) {
 std::optional<Creation> ReadCreationLine(std::string_view line) {
   std::vector<std::string_view> fields = Fields(line);
   if (fields.size() != 6 || fields[0] != "create") return std::nullopt;
-  std::optional<DWORD> loadError = Unsigned(fields[1]), classObject = Hex(fields[2]), instance = Hex(fields[5]);
+  std::optional<DWORD> loadError = Decimal<DWORD>(fields[1]), classObject = Hex(fields[2]), instance = Hex(fields[5]);
   Creation creation;
   if (!loadError || !classObject || !instance || !ReadFlag(fields[3], creation.licenceVerified) ||
       !ReadFlag(fields[4], creation.runtimeKey))

@@ -10,7 +10,7 @@
 #include "discovery/doctor.h"
 #include "discovery/object_safety.h"
 
-// The lines that a worker (worker_commands.h) writes to this program, written and read here
+// The lines that a worker (worker_commands.h, doctor_workers.h) writes to this program, written and read here
 // alone: a keyword, then its fields, each after one space. A reader takes a line whole or not
 // at all: one that is cut short, has a field too many or a field that doesn't read is none.
 

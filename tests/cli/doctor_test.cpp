@@ -415,14 +415,13 @@ TEST(Doctor, ACreationAnswerThatDoesntReadFailsTheStep) {
     ScratchClass scratch(kOtherView);
     scratch.RegisterServer(server);
     scratch.SetValue(L"WorkerAnswer", c.answer);
-    std::vector<std::wstring> arguments = {L"doctor", Braced(scratch.Clsid()), L"--view", otherViewName, L"--create",
-                                           L"--timeout", L"20"};
+    std::vector<std::wstring> arguments = {
+        L"doctor", Braced(scratch.Clsid()), L"--view", otherViewName, L"--create", L"--timeout", L"20"};
     const ConsoleRun text = RunConsole(liar.Program(), arguments, 180000);
     arguments.push_back(L"--json");
     const ConsoleRun json = RunConsole(liar.Program(), arguments, 180000);
     ASSERT_TRUE(text.finished && json.finished);
-    const nlohmann::json step =
-        StepOf(nlohmann::json::parse(json.out, nullptr, false)["views"], "create", OtherView());
+    const nlohmann::json step = StepOf(nlohmann::json::parse(json.out, nullptr, false)["views"], "create", OtherView());
     ASSERT_TRUE(step.is_object()) << json.out;
     EXPECT_EQ(step["status"], c.status);
     EXPECT_EQ(step["detail"], c.detail);
