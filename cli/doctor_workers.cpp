@@ -1,10 +1,9 @@
 #include "cli/doctor_workers.h"
 
-#include <cstdio>
-
 #include "cli/crash_report.h"
 #include "cli/output.h"
 #include "cli/worker.h"
+#include "cli/worker_protocol.h"
 #include "common/guid_text.h"
 
 namespace {
@@ -61,12 +60,13 @@ std::optional<DWORD> WorkerHelpers::MakeContextOfView(const std::wstring& server
     return std::nullopt;
   }
   std::string line, problem;
-  unsigned long error = 0;
-  if (!Ask(exe, {L"actctx", server}, kLibraryStallMs, line, problem) || std::sscanf(line.c_str(), "actctx %lu", &error) != 1) {
-    *unavailable = problem.empty() ? "the worker's answer can't be read: " + line : problem;
+  if (!Ask(exe, {L"actctx", server}, kLibraryStallMs, line, problem)) {
+    *unavailable = problem;
     return std::nullopt;
   }
-  return static_cast<DWORD>(error);
+  std::optional<DWORD> error = ReadActivationContextLine(line);
+  if (!error) *unavailable = UnreadableAnswer(line);
+  return error;
 }
 
 LibraryIdentity WorkerHelpers::ReadLibrary(const std::wstring& path, const CLSID& clsid) {
@@ -75,17 +75,10 @@ LibraryIdentity WorkerHelpers::ReadLibrary(const std::wstring& path, const CLSID
   LibraryIdentity identity;
   std::string line;
   if (Ask({}, {L"typelib", path, Utf8ToWide(GuidText(clsid))}, kLibraryStallMs, line, identity.problem)) {
-    unsigned long loaded = 0, major = 0, minor = 0, declares = 0;
-    char libid[40] = {};
-    if (std::sscanf(line.c_str(), "typelib %lx %39s %lx %lx %lu", &loaded, libid, &major, &minor, &declares) == 5) {
-      identity.loaded = static_cast<HRESULT>(loaded);
-      ParseBracedClsid(Utf8ToWide(libid), &identity.libid);
-      identity.major = static_cast<WORD>(major);
-      identity.minor = static_cast<WORD>(minor);
-      identity.declaresClass = declares != 0;
-    } else {
-      identity.problem = "the worker's answer can't be read: " + line;
-    }
+    if (std::optional<LibraryIdentity> read = ReadLibraryIdentityLine(line))
+      identity = *read;
+    else
+      identity.problem = UnreadableAnswer(line);
   }
   return libraries_[key] = identity;
 }
@@ -100,45 +93,25 @@ Creation WorkerHelpers::Create(const CLSID& clsid, const std::wstring& server, R
   std::string line;
   if (!Ask(exe, {L"create", Utf8ToWide(GuidText(clsid)), server}, createTimeoutMs_, line, creation.problem))
     return creation;
-  unsigned long loadError = 0, classObject = 0, instance = 0;
-  int verified = -1, runtimeKey = -1;
-  if (std::sscanf(line.c_str(), "create %lu %lx %d %d %lx", &loadError, &classObject, &verified, &runtimeKey,
-                  &instance) != 5) {
-    creation.problem = "the worker's answer can't be read: " + line;
-    return creation;
-  }
-  creation.loadError = loadError;
-  creation.classObject = static_cast<HRESULT>(classObject);
-  if (verified >= 0) creation.licenceVerified = verified != 0;
-  if (runtimeKey >= 0) creation.runtimeKey = runtimeKey != 0;
-  creation.instance = static_cast<HRESULT>(instance);
+  if (std::optional<Creation> read = ReadCreationLine(line)) return *read;
+  creation.problem = UnreadableAnswer(line);
   return creation;
 }
 
 int RunDoctorWorker(const std::vector<std::string>& arguments) {
   if (arguments.size() == 2 && arguments[0] == "actctx") {
-    Answer("actctx " + std::to_string(MakeActivationContext(Utf8ToWide(arguments[1]))));
+    Answer(ActivationContextLine(MakeActivationContext(Utf8ToWide(arguments[1]))));
     return 0;
   }
   CLSID clsid{};
   if (arguments.size() == 3 && arguments[0] == "typelib" && ParseBracedClsid(Utf8ToWide(arguments[2]), &clsid)) {
     NoteActivity(("reading the library " + arguments[1]).c_str());
-    LibraryIdentity identity = ReadLibraryIdentity(Utf8ToWide(arguments[1]), clsid);
-    char line[128];
-    std::snprintf(line, sizeof line, "typelib %08lX %s %X %X %d", static_cast<unsigned long>(identity.loaded),
-                  GuidText(identity.libid), identity.major, identity.minor, identity.declaresClass ? 1 : 0);
-    Answer(line);
+    Answer(LibraryIdentityLine(ReadLibraryIdentity(Utf8ToWide(arguments[1]), clsid)));
     return 0;
   }
   if (arguments.size() == 3 && arguments[0] == "create" && ParseBracedClsid(Utf8ToWide(arguments[1]), &clsid)) {
     NoteActivity(("creating an instance of " + arguments[1]).c_str());
-    Creation made = CreateFromServer(clsid, Utf8ToWide(arguments[2]));
-    auto flag = [](const std::optional<bool>& value) { return value ? (*value ? 1 : 0) : -1; };
-    char line[128];
-    std::snprintf(line, sizeof line, "create %lu %08lX %d %d %08lX", static_cast<unsigned long>(made.loadError),
-                  static_cast<unsigned long>(made.classObject), flag(made.licenceVerified), flag(made.runtimeKey),
-                  static_cast<unsigned long>(made.instance));
-    Answer(line);
+    Answer(CreationLine(CreateFromServer(clsid, Utf8ToWide(arguments[2]))));
     return 0;
   }
   return -1;

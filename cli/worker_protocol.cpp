@@ -22,18 +22,20 @@ std::vector<std::string_view> Fields(std::string_view line, size_t limit = SIZE_
   return fields;
 }
 
-// A decimal number that fits an int, with a minus sign or none and no other character.
-std::optional<int> Decimal(std::string_view field) {
-  int value = 0;
+// A decimal number that fits the type, with a minus sign (a signed type's only) or none and no
+// other character.
+template <typename Integer = int>
+std::optional<Integer> Decimal(std::string_view field) {
+  Integer value = 0;
   auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
   return value;
 }
 
-// Eight hexadecimal digits.
-std::optional<DWORD> Hex(std::string_view field) {
+// Exactly that many hexadecimal digits (eight at most).
+std::optional<DWORD> Hex(std::string_view field, size_t digits = 8) {
   DWORD value = 0;
-  if (field.size() != 8) return std::nullopt;
+  if (field.size() != digits) return std::nullopt;
   auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value, 16);
   if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
   return value;
@@ -46,6 +48,19 @@ std::optional<GUID> Braced(std::string_view field) {
 }
 
 std::string HexField(DWORD value) { return FormattedText("%08lX", static_cast<unsigned long>(value)); }
+
+// A fact as 1 or 0, or -1 when it isn't known.
+std::string FlagField(const std::optional<bool>& fact) { return fact ? (*fact ? "1" : "0") : "-1"; }
+
+bool ReadFlag(std::string_view field, std::optional<bool>& fact) {
+  if (field == "-1") {
+    fact.reset();
+    return true;
+  }
+  if (field != "0" && field != "1") return false;
+  fact = field == "1";
+  return true;
+}
 
 constexpr const char* kProbeKeywords[] = {"created", "iface", "done", "nocreate"};
 
@@ -135,6 +150,55 @@ std::optional<ProbeLine> ReadProbeLine(std::string_view line) {
     return read;
   }
   return std::nullopt;
+}
+
+std::string ActivationContextLine(DWORD error) { return "actctx " + std::to_string(error); }
+
+std::optional<DWORD> ReadActivationContextLine(std::string_view line) {
+  std::vector<std::string_view> fields = Fields(line);
+  if (fields.size() != 2 || fields[0] != "actctx") return std::nullopt;
+  return Decimal<DWORD>(fields[1]);
+}
+
+std::string LibraryIdentityLine(const LibraryIdentity& identity) {
+  return "typelib " + HexField(static_cast<DWORD>(identity.loaded)) + " " + GuidText(identity.libid) + " " +
+         FormattedText("%04X %04X %d", unsigned{identity.major}, unsigned{identity.minor},
+                       identity.declaresClass ? 1 : 0);
+}
+
+std::optional<LibraryIdentity> ReadLibraryIdentityLine(std::string_view line) {
+  std::vector<std::string_view> fields = Fields(line);
+  if (fields.size() != 6 || fields[0] != "typelib") return std::nullopt;
+  std::optional<DWORD> loaded = Hex(fields[1]), major = Hex(fields[3], 4), minor = Hex(fields[4], 4);
+  std::optional<GUID> libid = Braced(fields[2]);
+  if (!loaded || !libid || !major || !minor || (fields[5] != "0" && fields[5] != "1")) return std::nullopt;
+  LibraryIdentity identity;
+  identity.loaded = static_cast<HRESULT>(*loaded);
+  identity.libid = *libid;
+  identity.major = static_cast<WORD>(*major);
+  identity.minor = static_cast<WORD>(*minor);
+  identity.declaresClass = fields[5] == "1";
+  return identity;
+}
+
+std::string CreationLine(const Creation& creation) {
+  return "create " + std::to_string(creation.loadError) + " " + HexField(static_cast<DWORD>(creation.classObject)) +
+         " " + FlagField(creation.licenceVerified) + " " + FlagField(creation.runtimeKey) + " " +
+         HexField(static_cast<DWORD>(creation.instance));
+}
+
+std::optional<Creation> ReadCreationLine(std::string_view line) {
+  std::vector<std::string_view> fields = Fields(line);
+  if (fields.size() != 6 || fields[0] != "create") return std::nullopt;
+  std::optional<DWORD> loadError = Decimal<DWORD>(fields[1]), classObject = Hex(fields[2]), instance = Hex(fields[5]);
+  Creation creation;
+  if (!loadError || !classObject || !instance || !ReadFlag(fields[3], creation.licenceVerified) ||
+      !ReadFlag(fields[4], creation.runtimeKey))
+    return std::nullopt;
+  creation.loadError = *loadError;
+  creation.classObject = static_cast<HRESULT>(*classObject);
+  creation.instance = static_cast<HRESULT>(*instance);
+  return creation;
 }
 
 std::string UnreadableAnswer(std::string_view line) {

@@ -7,9 +7,10 @@
 #include <string_view>
 
 #include "discovery/control_health.h"
+#include "discovery/doctor.h"
 #include "discovery/object_safety.h"
 
-// The lines that a worker (worker_commands.h) writes to this program, written and read here
+// The lines that a worker (worker_commands.h, doctor_workers.h) writes to this program, written and read here
 // alone: a keyword, then its fields, each after one space. A reader takes a line whole or not
 // at all: one that is cut short, has a field too many or a field that doesn't read is none.
 
@@ -37,6 +38,21 @@ struct ProbeLine {
 };
 std::string WriteProbeLine(const ProbeLine& line);
 std::optional<ProbeLine> ReadProbeLine(std::string_view line);
+
+// doctor's answers, one line each.
+// "actctx ERROR": CreateActCtxW's error for the server's manifest in decimal, 0 when it was made.
+std::string ActivationContextLine(DWORD error);
+std::optional<DWORD> ReadActivationContextLine(std::string_view line);
+
+// "typelib LOADED {LIBID} MAJOR MINOR DECLARES": LoadTypeLibEx's HRESULT (eight hexadecimal
+// digits), the library's identity (its version's halves four each) and 1 or 0.
+std::string LibraryIdentityLine(const LibraryIdentity& identity);
+std::optional<LibraryIdentity> ReadLibraryIdentityLine(std::string_view line);
+
+// "create LOADERROR CLASSOBJECT VERIFIED RUNTIMEKEY INSTANCE": LoadLibraryEx's error in decimal,
+// the HRESULTs as eight hexadecimal digits, and LICINFO's flags as 1, 0 or -1 when they aren't known.
+std::string CreationLine(const Creation& creation);
+std::optional<Creation> ReadCreationLine(std::string_view line);
 
 // What a row says of a worker whose line doesn't read.
 std::string UnreadableAnswer(std::string_view line);

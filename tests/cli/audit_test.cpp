@@ -204,19 +204,7 @@ TEST(Audit, ProbingTheOtherViewNeedsTheOtherArchitecturesCompanion) {
 // and the next worker goes on with the rest; no row is misread. The other architecture's
 // companion is a stand-in that answers as each class's key says.
 TEST(Audit, AWorkerThatAnswersWrongFailsItsRowAlone) {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring root = std::wstring(temp) + L"lying-worker-" + std::to_wstring(GetCurrentProcessId());
-  const std::wstring own = root + (sizeof(void*) == 8 ? L"\\x64" : L"\\x86");
-  const std::wstring other = root + (sizeof(void*) == 8 ? L"\\x86" : L"\\x64");
-  ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(own.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
-  const std::wstring program = own + L"\\ctrlscope-cli.exe", companion = other + L"\\ctrlscope-cli.exe";
-  ASSERT_TRUE(CopyFileW(BesideThisProgram(L"ctrlscope-cli.exe").c_str(), program.c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW(BesideThisProgram((std::wstring(kOtherArchitecture) + L"lying_worker.exe").c_str()).c_str(),
-                        companion.c_str(), FALSE));
-
+  ProgramWithLyingCompanion liar;
   const struct {
     const wchar_t* answer;
     nlohmann::json objectSafety;
@@ -245,7 +233,7 @@ TEST(Audit, AWorkerThatAnswersWrongFailsItsRowAlone) {
   cut.RegisterAsControl(L"~Scratch Lying Worker Cut Short");  // listed last
   cut.SetValue(L"WorkerAnswer", L"cut:safety non");
 
-  const nlohmann::json document = List({L"--view", kOtherViewName, L"--probe"}, 0, program);
+  const nlohmann::json document = List({L"--view", kOtherViewName, L"--probe"}, 0, liar.Program());
   for (size_t i = 0; i < std::size(cases); ++i) {
     const nlohmann::json row = RowOf(document, classes[i]->Clsid());
     SCOPED_TRACE(WideToUtf8(cases[i].answer));
@@ -260,8 +248,4 @@ TEST(Audit, AWorkerThatAnswersWrongFailsItsRowAlone) {
     if (row["name"] != "Scratch Lying Worker" && row["name"] != "~Scratch Lying Worker Cut Short")
       plain += row["objectSafety"] == nlohmann::json({{"implemented", false}});
   EXPECT_EQ(plain, document["controls"].size() - std::size(cases) - 1);
-
-  DeleteFileW(program.c_str());
-  DeleteFileW(companion.c_str());
-  for (const std::wstring& folder : {own, other, root}) RemoveDirectoryW(folder.c_str());
 }

@@ -16,6 +16,27 @@ ConsoleRun Cli(const std::vector<std::wstring>& arguments, DWORD boundMs,
   return RunConsole(BesideThisProgram(L"ctrlscope-cli.exe"), arguments, boundMs, whileRunning);
 }
 
+ProgramWithLyingCompanion::ProgramWithLyingCompanion() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  root_ = std::wstring(temp) + L"lying-worker-" + std::to_wstring(GetCurrentProcessId());
+  own_ = root_ + (sizeof(void*) == 8 ? L"\\x64" : L"\\x86");
+  other_ = root_ + (sizeof(void*) == 8 ? L"\\x86" : L"\\x64");
+  program_ = own_ + L"\\ctrlscope-cli.exe";
+  companion_ = other_ + L"\\ctrlscope-cli.exe";
+  const wchar_t* liar = sizeof(void*) == 8 ? L"..\\i686\\lying_worker.exe" : L"..\\x86_64\\lying_worker.exe";
+  for (const std::wstring* folder : {&root_, &own_, &other_})
+    EXPECT_TRUE(CreateDirectoryW(folder->c_str(), nullptr)) << WideToUtf8(*folder);
+  EXPECT_TRUE(CopyFileW(BesideThisProgram(L"ctrlscope-cli.exe").c_str(), program_.c_str(), FALSE));
+  EXPECT_TRUE(CopyFileW(BesideThisProgram(liar).c_str(), companion_.c_str(), FALSE));
+}
+
+ProgramWithLyingCompanion::~ProgramWithLyingCompanion() {
+  DeleteFileW(program_.c_str());
+  DeleteFileW(companion_.c_str());
+  for (const std::wstring* folder : {&own_, &other_, &root_}) RemoveDirectoryW(folder->c_str());
+}
+
 std::wstring Fixture(const wchar_t* file) { return BesideThisProgram((std::wstring(L"fixtures\\") + file).c_str()); }
 
 std::wstring FileWithoutLibrary() {

@@ -26,5 +26,20 @@ std::wstring FileWithoutLibrary();
 // standard output, and said each of the parts on standard error.
 void ExpectFailure(const ConsoleRun& run, DWORD exitCode, const std::vector<std::string>& said);
 
+// A copy of ctrlscope-cli in a temporary folder of its architecture's name, beside which the
+// other architecture's companion is lying_worker.exe (tests/test_server/lying_worker.cpp).
+// Removed with it.
+class ProgramWithLyingCompanion {
+ public:
+  ProgramWithLyingCompanion();
+  ~ProgramWithLyingCompanion();
+  ProgramWithLyingCompanion(const ProgramWithLyingCompanion&) = delete;
+  ProgramWithLyingCompanion& operator=(const ProgramWithLyingCompanion&) = delete;
+  const std::wstring& Program() const { return program_; }
+
+ private:
+  std::wstring root_, own_, other_, program_, companion_;
+};
+
 // The registry string form of an identifier, braced.
 std::wstring Braced(const GUID& guid);

@@ -386,6 +386,50 @@ TEST(Doctor, FileTargetsAndCreation) {
   EXPECT_NE(unmade.text.find("hosts: nothing found that stops it (not created: --create tries)"), std::string::npos);
 }
 
+// The other view's instance is made by its companion: an answer that doesn't read, or that is
+// cut short, is the create step's failure with the worker's line, never a misread creation.
+TEST(Doctor, ACreationAnswerThatDoesntReadFailsTheStep) {
+  ProgramWithLyingCompanion liar;
+  const std::wstring server = BesideThisProgram((std::wstring(kOtherArchitecture) + L"test_server.dll").c_str());
+  const std::wstring otherViewName = OtherView() == 64 ? L"64" : L"32";
+  const struct {
+    const wchar_t* answer;
+    const char* status;
+    std::string detail;
+  } cases[] = {
+      {L"create 0 00000000 -1 -1 00000000", "ok", "an instance was made"},
+      {L"create 0 00000000 -1 -1 80004005", "fail", "CreateInstance answers 0x80004005"},
+      {L"create 0 00000000 -1 -1", "fail", "the worker's answer can't be read: create 0 00000000 -1 -1"},
+      {L"create 0 0 -1 -1 00000000", "fail", "the worker's answer can't be read: create 0 0 -1 -1 00000000"},
+      {L"create -1 00000000 -1 -1 00000000", "fail",
+       "the worker's answer can't be read: create -1 00000000 -1 -1 00000000"},
+      {L"create 0 00000000 2 -1 00000000", "fail",
+       "the worker's answer can't be read: create 0 00000000 2 -1 00000000"},
+      {L"safety none", "fail", "the worker's answer can't be read: safety none"},
+      {L"", "fail", "the worker's answer can't be read: "},
+      // The worker ends after a part of its line: the part is lost with it.
+      {L"cut:create 0 00000000 -1 -1 0000", "fail", "the worker ended before it answered"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.answer));
+    ScratchClass scratch(kOtherView);
+    scratch.RegisterServer(server);
+    scratch.SetValue(L"WorkerAnswer", c.answer);
+    std::vector<std::wstring> arguments = {
+        L"doctor", Braced(scratch.Clsid()), L"--view", otherViewName, L"--create", L"--timeout", L"20"};
+    const ConsoleRun text = RunConsole(liar.Program(), arguments, 180000);
+    arguments.push_back(L"--json");
+    const ConsoleRun json = RunConsole(liar.Program(), arguments, 180000);
+    ASSERT_TRUE(text.finished && json.finished);
+    const nlohmann::json step = StepOf(nlohmann::json::parse(json.out, nullptr, false)["views"], "create", OtherView());
+    ASSERT_TRUE(step.is_object()) << json.out;
+    EXPECT_EQ(step["status"], c.status);
+    EXPECT_EQ(step["detail"], c.detail);
+    EXPECT_NE(text.out.find(c.detail), std::string::npos) << text.out;
+    EXPECT_EQ(text.exitCode == 0, std::string(c.status) == "ok") << text.out;
+  }
+}
+
 // list --check gives each row what the static steps find, as fields and problem words.
 TEST(Doctor, ListCheckGainsTheStaticSteps) {
   TempFolder missing;

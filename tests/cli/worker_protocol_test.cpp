@@ -71,6 +71,51 @@ TEST(WorkerProtocol, WrittenLinesReadBackAsTheyWere) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->kind, kind);
   }
+
+  // doctor's answers.
+  EXPECT_EQ(ActivationContextLine(ERROR_SXS_CANT_GEN_ACTCTX), "actctx 14001");
+  EXPECT_EQ(ReadActivationContextLine("actctx 0"), 0u);
+  EXPECT_EQ(ReadActivationContextLine(ActivationContextLine(0xFFFFFFFF)), 0xFFFFFFFFu);
+
+  LibraryIdentity identity;
+  identity.loaded = TYPE_E_CANTLOADLIBRARY;
+  identity.libid = kIid;
+  identity.major = 0xFFFF;
+  identity.minor = 0x1;
+  identity.declaresClass = true;
+  EXPECT_EQ(LibraryIdentityLine(identity), "typelib 80029C4A {00020400-0000-0000-C000-000000000046} FFFF 0001 1");
+  std::optional<LibraryIdentity> library = ReadLibraryIdentityLine(LibraryIdentityLine(identity));
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->loaded, TYPE_E_CANTLOADLIBRARY);
+  EXPECT_TRUE(IsEqualGUID(library->libid, kIid));
+  EXPECT_EQ(library->major, 0xFFFF);
+  EXPECT_EQ(library->minor, 0x1);
+  EXPECT_TRUE(library->declaresClass);
+  EXPECT_TRUE(library->problem.empty());
+  library = ReadLibraryIdentityLine("typelib 00000000 {00020400-0000-0000-c000-000000000046} 0002 00a0 0");
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->loaded, S_OK);
+  EXPECT_EQ(library->minor, 0xA0);
+  EXPECT_FALSE(library->declaresClass);
+
+  Creation creations[3];
+  creations[0].loadError = ERROR_MOD_NOT_FOUND;
+  creations[1] = {"", 0, S_OK, true, false, CLASS_E_NOTLICENSED};
+  creations[2] = {"", 0, S_OK, false, true, S_OK};
+  const char* made[] = {"create 126 80004005 -1 -1 80004005", "create 0 00000000 1 0 80040112",
+                        "create 0 00000000 0 1 00000000"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(made[i]);
+    EXPECT_EQ(CreationLine(creations[i]), made[i]);
+    std::optional<Creation> read = ReadCreationLine(made[i]);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->loadError, creations[i].loadError);
+    EXPECT_EQ(read->classObject, creations[i].classObject);
+    EXPECT_EQ(read->licenceVerified, creations[i].licenceVerified);
+    EXPECT_EQ(read->runtimeKey, creations[i].runtimeKey);
+    EXPECT_EQ(read->instance, creations[i].instance);
+    EXPECT_TRUE(read->problem.empty());
+  }
 }
 
 // Each line is what a worker that stopped mid-line, wrote a field too many or too few, or wrote
@@ -116,4 +161,52 @@ TEST(WorkerProtocol, CutOrWrongLinesReadAsNothing) {
                                            "iface {00020400-0000-0000-C000-00000000004} IDispatch",
                                            "iface IDispatch {00020400-0000-0000-C000-000000000046}"};
   for (const std::string& line : probes) EXPECT_FALSE(ReadProbeLine(line)) << line;
+
+  const std::vector<std::string> contexts = {"", "actctx", "actctx ", "actctx -1", "actctx +1", "actctx 14001 0",
+                                             "actctx  14001", "actctx 4294967296", "actctx 0x36B1", "actctx 1.5",
+                                             "actctx 14001 ", "ActCtx 0", "create 0 00000000 1 0 00000000"};
+  for (const std::string& line : contexts) EXPECT_FALSE(ReadActivationContextLine(line)) << line;
+
+  const std::vector<std::string> identities = {
+      "",
+      "typelib",
+      "typelib 00000000",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046}",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046} 0002 0000",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046} 0002 0000 ",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046} 0002 0000 1 more",
+      "typelib 00000000 {00020400-0000-0000-C000-00000000004} 0002 0000 1",
+      "typelib 00000000 00020400-0000-0000-C000-000000000046 0002 0000 1",
+      "typelib 0000000 {00020400-0000-0000-C000-000000000046} 0002 0000 1",
+      "typelib 0000000G {00020400-0000-0000-C000-000000000046} 0002 0000 1",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046} 2 0 1",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046} 10000 0000 1",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046} 0002 -001 1",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046} 0002 0000 2",
+      "typelib 00000000 {00020400-0000-0000-C000-000000000046} 0002 0000 -1",
+      "typelib 00000000  {00020400-0000-0000-C000-000000000046} 0002 0000 1",
+      "library 00000000 {00020400-0000-0000-C000-000000000046} 0002 0000 1",
+  };
+  for (const std::string& line : identities) EXPECT_FALSE(ReadLibraryIdentityLine(line)) << line;
+
+  const std::vector<std::string> creations = {
+      "",
+      "create",
+      "create 0",
+      "create 0 00000000 1 0",
+      "create 0 00000000 1 0 ",
+      "create 0 00000000 1 0 0000000",
+      "create 0 00000000 1 0 00000000 00000000",
+      "create -1 00000000 1 0 00000000",
+      "create 4294967296 00000000 1 0 00000000",
+      "create 0 0 1 0 00000000",
+      "create 0 00000000 2 0 00000000",
+      "create 0 00000000 1 -2 00000000",
+      "create 0 00000000 yes 0 00000000",
+      "create 0 00000000 1 0 0000000X",
+      "create 0  00000000 1 0 00000000",
+      "created 0 00000000 1 0 00000000",
+      "actctx 0",
+  };
+  for (const std::string& line : creations) EXPECT_FALSE(ReadCreationLine(line)) << line;
 }

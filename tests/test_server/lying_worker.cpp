@@ -1,7 +1,8 @@
 // A stand-in for the other architecture's ctrlscope-cli that answers `worker safety LISTFILE`
 // as a broken worker would: for each class of the list it writes its start line and then the
 // line that the class's registry key names (value "WorkerAnswer"), or "safety none" without
-// one. A value "cut:TEXT" writes TEXT without a line end and ends the worker.
+// one; and doctor's `worker create CLSID PATH` with that line alone. A value "cut:TEXT" writes TEXT
+// without a line end and ends the worker.
 #include <windows.h>
 
 #include <fstream>
@@ -23,20 +24,30 @@ std::string WorkerAnswer(const std::string& clsid) {
   return value;
 }
 
+// Writes the class's answer and its line end; false when the answer was cut.
+bool Answer(const std::string& clsid) {
+  const std::string answer = WorkerAnswer(clsid);
+  if (answer.rfind("cut:", 0) == 0) {
+    Write(answer.substr(4));
+    return false;
+  }
+  Write(answer + "\n");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "worker" && std::string(argv[2]) == "create") {
+    Answer(argv[3]);
+    return 0;
+  }
   if (argc != 4 || std::string(argv[1]) != "worker" || std::string(argv[2]) != "safety") return 2;
   std::ifstream list(argv[3]);
   for (std::string clsid; std::getline(list, clsid);) {
     if (!clsid.empty() && clsid.back() == '\r') clsid.pop_back();
     Write("start " + clsid + "\n");
-    const std::string answer = WorkerAnswer(clsid);
-    if (answer.rfind("cut:", 0) == 0) {
-      Write(answer.substr(4));
-      return 0;
-    }
-    Write(answer + "\n");
+    if (!Answer(clsid)) return 0;
   }
   return 0;
 }
