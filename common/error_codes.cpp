@@ -7,6 +7,7 @@ struct MessageRow {
   const char* text;
 };
 
+// "Too may libraries" is this program's own message, spelt as it always was: keep it as it is.
 constexpr MessageRow kMessages[] = {
     {ERR_NO_MEMORY, "Memory allocation failed"},
     {ERR_TOO_MANY_LIBRARIES, "Too may libraries"},

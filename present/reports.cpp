@@ -16,6 +16,7 @@ int Signed(uint32_t value) { return static_cast<int>(value); }
 
 }  // namespace
 
+// "TYPELIBARAY" is this program's own heading, spelt as it always was: keep it as it is.
 const char* LibraryReport(const LibraryInfo& info) {
   FormatText(reportText, sizeof reportText,
              "TYPELIBARAY %s\r\nCLSID %s\r\nDocumentation = %s\r\nFile = %s\r\nHelp File %s\r\n"

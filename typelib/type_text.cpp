@@ -11,6 +11,7 @@ struct VarTypeRow {
   const char* text;
 };
 
+// "unisgned char " is this program's own text, spelt as it always was: keep it as it is.
 constexpr VarTypeRow kVarTypeNames[] = {
     {0, "Empty "},
     {1, "Null "},
