@@ -123,8 +123,8 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   std::optional<ControlCheck> check;
   if (options.check) check.emplace(view);
   std::vector<ControlHealth> rows;
-  if (int rc = ReadControlHealth(view, rows); rc < 0)
-    return Fail(err, std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc));
+  if (Outcome read = Outcome::FromDialogResult(ReadControlHealth(view, rows)); read.Failed())
+    return Fail(err, std::string("the catalogue of controls can't be read: ") + read.Message());
   if (check) check->Finish(rows);
   if (options.probe) ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds));
   FindProblems(rows);

@@ -1,5 +1,7 @@
 #include "common/error_codes.h"
 
+#include <cstdio>
+
 namespace {
 
 struct MessageRow {
@@ -30,4 +32,14 @@ const char* ErrorMessage(int code) {
   for (const MessageRow& row : kMessages)
     if (row.code == code) return row.text;
   return "Unknown error";
+}
+
+std::string Outcome::Text() const {
+  std::string text = Message();
+  if (platformCode_) {
+    char hresult[32];
+    std::snprintf(hresult, sizeof hresult, " (0x%08lX)", static_cast<unsigned long>(*platformCode_));
+    text += hresult;
+  }
+  return text;
 }
