@@ -1,6 +1,5 @@
 #include "cli/exit_codes.h"
 
-
 int Fail(Output& err, const std::string& message) {
   err.Utf8("ctrlscope-cli: ");
   err.Utf8(message);

@@ -12,7 +12,7 @@
 namespace {
 
 // Bounds against strange libraries: how many dimensions of a fixed array and how many
-// characters of a text are kept (a type description is followed MAX_TYPE_DEPTH levels down).
+// characters of a text are kept.
 constexpr USHORT kMaxDimensions = 64;
 constexpr UINT kMaxTextUnits = 1 << 16;
 constexpr UINT kMaxTypes = 1 << 20;
