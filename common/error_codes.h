@@ -6,7 +6,7 @@
 // The dialog's results of operations that can fail: 0 (ERR_NONE) or a count on success, one of
 // these on failure. The dialog's coclass reader may also pass the platform's own negative
 // HRESULT through as a code (see PlatformFailure); such a value lies below the named codes and
-// has no message of its own. Everything else carries an Outcome.
+// has no message of its own. The console and the full reader carry an Outcome instead.
 enum [[nodiscard]] ErrorCode : int {
   ERR_NONE = 0,
   ERR_NO_MEMORY = -1,
