@@ -261,8 +261,8 @@ int main(int argc, char** argv) {
     });
     double reads = Median([&] {
       FullLibrary older, newer;
-      ReadFullLibraryFile(paths[0][0].c_str(), older);
-      ReadFullLibraryFile(paths[0][1].c_str(), newer);
+      static_cast<void>(ReadFullLibraryFile(paths[0][0].c_str(), older));
+      static_cast<void>(ReadFullLibraryFile(paths[0][1].c_str(), newer));
     });
     std::printf("compat: %.1f ms, two full reads %.1f ms\n", compat * 1e3, reads * 1e3);
     ratios.push_back({"compat", compat / reads});
@@ -271,8 +271,9 @@ int main(int argc, char** argv) {
     double alone[3] = {};
     for (int k = 0; k < 3; ++k) {
       FullLibrary older, newer;
-      ReadFullLibraryFile(paths[k][0].c_str(), older);
-      ReadFullLibraryFile(paths[k][1].c_str(), newer);
+      if (ReadFullLibraryFile(paths[k][0].c_str(), older).Failed() ||
+          ReadFullLibraryFile(paths[k][1].c_str(), newer).Failed())
+        std::printf("compat's libraries could not be read\n");
       size_t found = 0;
       // Ten comparisons a run: one takes a few milliseconds.
       alone[k] = Median([&] {
@@ -320,7 +321,7 @@ int main(int argc, char** argv) {
   // Memory over a thousand alternating loads.
   size_t afterFirst = 0;
   for (int i = 0; i < 1000; ++i) {
-    LoadLibraryInfo(i % 2 ? &mediumClass.clsid : &smallClass.clsid, info);
+    if (LoadLibraryInfo(i % 2 ? &mediumClass.clsid : &smallClass.clsid, info) < 0) std::printf("a load failed\n");
     ReleaseDroppedModels(nullptr);
     if (i == 1) afterFirst = CommittedBytes();
   }

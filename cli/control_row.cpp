@@ -80,7 +80,9 @@ constexpr RowField kFields[] = {
     {"safeForInitializing", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForInitializing); },
      {4, 2, "I"}},
     {"status", Status, Check, [](const ControlHealth& r) { return Json(LibraryStatusText(r.library.status)); }, {2}},
-    {"code", Number, Check, [](const ControlHealth& r) { return Optional(r.library.code); }, {3, 2}},
+    {"code", Number, Check, [](const ControlHealth& r) {
+       return r.library.error ? Json(static_cast<int>(r.library.error->Code())) : Json(nullptr);
+     }, {3, 2}},
     {"message", Text, Check, [](const ControlHealth& r) { return Optional(r.library.message); }},
     {"types", Number, Check, [](const ControlHealth& r) { return Optional(r.library.types); }, {3, 1, " types"}},
     {"missingDependencies", Words, Check, [](const ControlHealth& r) { return Optional(r.missingDependencies); }},

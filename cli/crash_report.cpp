@@ -100,8 +100,8 @@ void KeepStackForTheReport() {
 }
 
 struct Read {
-  const std::function<ErrorCode()>* read;
-  ErrorCode result;
+  const std::function<Outcome()>* read;
+  Outcome result;
   bool finished;
 };
 
@@ -125,7 +125,7 @@ void ReportCrashesAndExit() {
 
 void NoteActivity(const char* what) { FormatText(activity, sizeof activity, "%s", what ? what : ""); }
 
-ErrorCode ReadGuarded(const char* what, const std::function<ErrorCode()>& read) {
+Outcome ReadGuarded(const char* what, const std::function<Outcome()>& read) {
   NoteActivity(what);
   Read context = {&read, ERR_NONE, false};
   KernelHandle thread(CreateThread(nullptr, 0, RunRead, &context, 0, nullptr));

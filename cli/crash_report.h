@@ -20,7 +20,7 @@ void NoteActivity(const char* what);
 // recurses without end can take its thread down with no exception left to report (Wine ends a
 // thread whose stack is used up while the exception is being raised): then the crash is
 // reported from here, as the crash report would, and the process ends.
-ErrorCode ReadGuarded(const char* activity, const std::function<ErrorCode()>& read);
+Outcome ReadGuarded(const char* activity, const std::function<Outcome()>& read);
 
 // The exit code of a crash, for a command whose 1 means something else (compat: "compatible").
 void SetCrashExitCode(unsigned code);

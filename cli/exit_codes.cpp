@@ -1,9 +1,5 @@
 #include "cli/exit_codes.h"
 
-#include <cstdio>
-
-#include "common/error_codes.h"
-
 int Fail(Output& err, const std::string& message) {
   err.Utf8("ctrlscope-cli: ");
   err.Utf8(message);
@@ -12,12 +8,6 @@ int Fail(Output& err, const std::string& message) {
   return EXIT_FAILED;
 }
 
-std::string LoadErrorText(int code) {
-  std::string text = ErrorMessage(code);
-  if (code < ERR_NO_FUNCDESC) {
-    char hresult[32];
-    std::snprintf(hresult, sizeof hresult, " (0x%08lX)", static_cast<unsigned long>(code));
-    text += hresult;
-  }
-  return text;
+std::string LoadErrorText(const Outcome& outcome) {
+  return outcome.Code() == ERR_PLATFORM ? outcome.Text() : outcome.Message();
 }

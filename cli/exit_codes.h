@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/output.h"
+#include "common/error_codes.h"
 
 // The console program's exit codes.
 constexpr int EXIT_OK = 0;
@@ -16,5 +17,6 @@ constexpr int EXIT_TROUBLE = 2;  // a file can't be read or is not a saved list
 // Writes "ctrlscope-cli: message" (UTF-8) as a line on err and returns EXIT_FAILED.
 int Fail(Output& err, const std::string& message);
 
-// The dialog's message for a failed load; for a platform result passed through, its HRESULT too.
-std::string LoadErrorText(int code);
+// The dialog's message for a failed load; for a platform result that no code of the program
+// names (ERR_PLATFORM), its HRESULT too.
+std::string LoadErrorText(const Outcome& outcome);

@@ -16,9 +16,9 @@ int ReadTargetLibrary(const std::wstring& target, FullLibrary& library, Output& 
   const std::string name = WideToUtf8(target);
   std::optional<std::wstring> path = TargetPath(*found);
   if (!path) return Fail(err, name + ": " + LoadErrorText(ERR_NO_SERVER_FILE));
-  ErrorCode rc =
+  Outcome read =
       ReadGuarded(("reading the library of " + name).c_str(), [&] { return ReadFullLibraryFile(path->c_str(), library); });
-  if (rc < 0) return Fail(err, name + ": " + LoadErrorText(rc));
+  if (read.Failed()) return Fail(err, name + ": " + LoadErrorText(read));
   return EXIT_OK;
 }
 

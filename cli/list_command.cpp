@@ -123,8 +123,8 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   std::optional<ControlCheck> check;
   if (options.check) check.emplace(view);
   std::vector<ControlHealth> rows;
-  if (int rc = ReadControlHealth(view, rows); rc < 0)
-    return Fail(err, std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc));
+  if (Outcome read = Outcome::FromDialogResult(ReadControlHealth(view, rows)); read.Failed())
+    return Fail(err, std::string("the catalogue of controls can't be read: ") + read.Message());
   // The static steps too, while the worker goes on.
   if (check && options.staticSteps) CheckStaticSteps(view, rows);
   if (check) check->Finish(rows);

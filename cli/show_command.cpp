@@ -13,11 +13,11 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
 
   const std::string name = WideToUtf8(options.target);
   LibraryInfo info{};
-  ErrorCode rc = ReadGuarded(("reading the library of " + name).c_str(), [&] { return LoadTarget(*target, info); });
-  if (rc < 0) {
+  Outcome read = ReadGuarded(("reading the library of " + name).c_str(), [&] { return LoadTarget(*target, info); });
+  if (read.Failed()) {
     DropModel(info);
     ReleaseDroppedModels(nullptr);
-    return Fail(err, name + ": " + LoadErrorText(rc));
+    return Fail(err, name + ": " + LoadErrorText(read));
   }
 
   if (options.json) {

@@ -58,8 +58,8 @@ std::optional<Target> FindControlNamed(const std::wstring& text, std::string& er
   std::vector<std::string> names;
   if (scope == TargetScope::AnyView) {
     ReadControlsOfEveryView(controls, names);
-  } else if (int rc = ReadControls(controls); rc < 0) {
-    error = std::string("the catalogue of controls can't be read: ") + ErrorMessage(rc);
+  } else if (Outcome read = Outcome::FromDialogResult(ReadControls(controls)); read.Failed()) {
+    error = std::string("the catalogue of controls can't be read: ") + read.Message();
     return std::nullopt;
   }
   std::vector<CLSID> found;
@@ -121,14 +121,12 @@ std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error
 
 std::optional<std::wstring> TargetPath(const Target& target) {
   if (target.kind == Target::Kind::File) return target.path;
-  const wchar_t* server = GetServerFileForms(&target.clsid).wide;
-  if (!server) return std::nullopt;
-  return std::wstring(server);
+  return ServerPath(target.clsid);
 }
 
 std::string TargetFile(const Target& target) { return WideToUtf8(TargetPath(target).value_or(L"")); }
 
-ErrorCode LoadTarget(const Target& target, LibraryInfo& info) {
-  if (target.kind == Target::Kind::Class) return LoadLibraryInfo(&target.clsid, info);
-  return LoadLibraryFile(target.path.c_str(), info);
+Outcome LoadTarget(const Target& target, LibraryInfo& info) {
+  if (target.kind == Target::Kind::Class) return Outcome::FromDialogResult(LoadLibraryInfo(&target.clsid, info));
+  return Outcome::FromDialogResult(LoadLibraryFile(target.path.c_str(), info));
 }

@@ -36,7 +36,7 @@ std::optional<std::wstring> TargetPath(const Target& target);
 std::string TargetFile(const Target& target);
 
 // Loads the target's library into info as the dialog would.
-ErrorCode LoadTarget(const Target& target, LibraryInfo& info);
+Outcome LoadTarget(const Target& target, LibraryInfo& info);
 
 // True when path names an existing file, not a folder.
 bool IsExistingFile(const std::wstring& path);

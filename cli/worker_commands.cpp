@@ -52,10 +52,11 @@ int Check(RegistryView view, const std::string* listFile) {
       continue;
     }
     LibraryCheck check{};
-    ReadGuarded(("reading the library of " + item).c_str(), [&] {
+    // The check holds what the read found.
+    static_cast<void>(ReadGuarded(("reading the library of " + item).c_str(), [&] {
       check = CheckControlLibrary(clsid, view);
-      return ERR_NONE;
-    });
+      return Outcome();
+    }));
     Answer(LibraryLine(check));
   }
   return 0;

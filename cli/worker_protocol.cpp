@@ -76,17 +76,24 @@ std::optional<std::string> ReadStartLine(std::string_view line) {
 
 std::string LibraryLine(const LibraryCheck& check) {
   if (check.status == LibraryStatus::Ok) return "ok " + std::to_string(check.types.value_or(0));
-  return "error " + std::to_string(check.code.value_or(ERR_LOAD_LIBRARY));
+  const Outcome error = check.error.value_or(ERR_LOAD_LIBRARY);
+  std::string line = "error " + std::to_string(error.Code());
+  if (std::optional<long> platform = error.PlatformCode()) line += " " + HexField(static_cast<DWORD>(*platform));
+  return line;
 }
 
 std::optional<LibraryCheck> ReadLibraryLine(std::string_view line) {
   std::vector<std::string_view> fields = Fields(line);
-  if (fields.size() != 2) return std::nullopt;
+  if (fields.size() != 2 && fields.size() != 3) return std::nullopt;
   std::optional<int> number = Decimal(fields[1]);
   if (!number) return std::nullopt;
-  if (fields[0] == "ok" && *number >= 0) return LibraryLoaded(*number);
-  if (fields[0] == "error" && *number < 0) return LibraryFailed(*number);
-  return std::nullopt;
+  if (fields[0] == "ok" && *number >= 0 && fields.size() == 2) return LibraryLoaded(*number);
+  if (fields[0] != "error" || *number >= 0) return std::nullopt;
+  const ErrorCode code = static_cast<ErrorCode>(*number);
+  if (fields.size() == 2) return LibraryFailed(code);
+  std::optional<DWORD> platform = Hex(fields[2]);
+  if (!platform) return std::nullopt;
+  return LibraryFailed({code, static_cast<long>(*platform)});
 }
 
 std::string SafetyLine(const ObjectSafety& safety) {

@@ -1,5 +1,7 @@
 #include "common/error_codes.h"
 
+#include <cstdio>
+
 namespace {
 
 struct MessageRow {
@@ -7,6 +9,7 @@ struct MessageRow {
   const char* text;
 };
 
+// "Too may libraries" is this program's own message, spelt as it always was: keep it as it is.
 constexpr MessageRow kMessages[] = {
     {ERR_NO_MEMORY, "Memory allocation failed"},
     {ERR_TOO_MANY_LIBRARIES, "Too may libraries"},
@@ -29,4 +32,14 @@ const char* ErrorMessage(int code) {
   for (const MessageRow& row : kMessages)
     if (row.code == code) return row.text;
   return "Unknown error";
+}
+
+std::string Outcome::Text() const {
+  std::string text = Message();
+  if (platformCode_) {
+    char hresult[32];
+    std::snprintf(hresult, sizeof hresult, " (0x%08lX)", static_cast<unsigned long>(*platformCode_));
+    text += hresult;
+  }
+  return text;
 }

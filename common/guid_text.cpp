@@ -5,10 +5,10 @@
 #include "common/scoped.h"
 #include "common/text.h"
 
-const char* GuidText(const GUID& guid) {
+std::string GuidText(const GUID& guid) {
   CoTaskText text;
   if (FAILED(StringFromCLSID(guid, text.Put()))) text.Reset();
-  return ToNarrow(text.Get());
+  return NarrowText(text.Get());
 }
 
 bool ParseBracedClsid(std::wstring_view text, CLSID* clsid) {

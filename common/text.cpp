@@ -64,6 +64,13 @@ void NarrowInto(char* buffer, size_t size, const wchar_t* wide) {
   if (low > 0) WideCharToMultiByte(CP_ACP, 0, wide, low, buffer, room, nullptr, nullptr);
 }
 
+std::string NarrowText(const wchar_t* wide) {
+  if (!wide) return "<none>";
+  FixedBuffer<char, TEXT_BUFFER_SIZE> narrow;
+  NarrowInto(narrow, sizeof narrow, wide);
+  return static_cast<const char*>(narrow);
+}
+
 ErrorCode DupNarrow(Arena& arena, const wchar_t* wide, char** out) {
   char* copy = arena.CopyText(ToNarrow(wide));
   if (!copy) return ERR_NO_MEMORY;

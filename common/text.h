@@ -21,6 +21,9 @@ const char* ToNarrow(const wchar_t* wide);
 // ToNarrow's conversion into buffer[size] (size - 1 bytes of text), cut to whole characters.
 void NarrowInto(char* buffer, size_t size, const wchar_t* wide);
 
+// ToNarrow's text as a string of its own, for code that keeps it past the next conversion.
+std::string NarrowText(const wchar_t* wide);
+
 // ToNarrow's text, copied into the arena as *out. ERR_NONE, or ERR_NO_MEMORY.
 ErrorCode DupNarrow(Arena& arena, const wchar_t* wide, char** out);
 

@@ -36,6 +36,8 @@ std::string WideToUtf8(std::wstring_view text) {
 
 std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
 
+std::wstring AnsiToWide(std::string_view text) { return ToWide(CP_ACP, text); }
+
 std::string AnsiToUtf8(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
   return WideToUtf8(ToWide(CP_ACP, text));

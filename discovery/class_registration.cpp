@@ -5,6 +5,7 @@
 #include "common/guid_text.h"
 #include "common/scoped.h"
 #include "common/text.h"
+#include "discovery/server_path.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ constexpr wchar_t kCatidControl[] = L"{40FC6ED4-2438-11CF-A3DB-080036F12502}";
 constexpr wchar_t kSafeForScripting[] = L"{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
 constexpr wchar_t kSafeForInitializing[] = L"{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
 constexpr DWORD kKillBit = 0x400;
-constexpr size_t kLoaderPathLimit = 260;
 
 std::wstring ClsidText(const CLSID& clsid) {
   wchar_t text[40] = {};
@@ -59,9 +59,7 @@ void ReadServer(HKEY classKey, RegistryView view, ClassRegistration& registratio
   if (std::optional<std::wstring> stored = ReadText(server.Get(), L"", &type)) {
     registration.stored = *stored;
     registration.expanded = type == REG_EXPAND_SZ ? ExpandForView(*stored, view) : *stored;
-    // The loader's rule: a path that can't be held whole opens nothing (a cut one would name
-    // another file).
-    if (stored->size() < kLoaderPathLimit && registration.expanded.size() < kLoaderPathLimit)
+    if (FitsServerPath(*stored) && FitsServerPath(registration.expanded))
       registration.loaderPath = FileOfView(registration.expanded, view);
   }
   registration.threadingModel = ReadText(server.Get(), L"ThreadingModel");
@@ -109,12 +107,12 @@ ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view) {
   const std::wstring clsidText = ClsidText(clsid);
   RegKey classKey;
   if (!Open(HKEY_CLASSES_ROOT, L"CLSID\\" + clsidText, view, classKey)) {
-    registration.name = ToNarrow(nullptr);
+    registration.name = NarrowText(nullptr);
     return registration;
   }
   // The full user type name is the class key's default value.
   std::optional<std::wstring> name = ReadText(classKey.Get(), L"");
-  registration.name = ToNarrow(name ? name->c_str() : nullptr);
+  registration.name = NarrowText(name ? name->c_str() : nullptr);
   ReadServer(classKey.Get(), view, registration);
   ReadProgId(classKey.Get(), clsidText, view, registration);
   registration.killBit = HasKillBit(clsidText, view);

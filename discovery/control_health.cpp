@@ -78,7 +78,9 @@ FilledBy ProblemFoundBy(std::string_view text) {
 
 LibraryCheck LibraryLoaded(int types) { return {LibraryStatus::Ok, std::nullopt, std::nullopt, types}; }
 
-LibraryCheck LibraryFailed(int code) { return {LibraryStatus::Error, code, ErrorMessage(code), std::nullopt}; }
+LibraryCheck LibraryFailed(const Outcome& error) {
+  return {LibraryStatus::Error, error, error.Message(), std::nullopt};
+}
 
 LibraryCheck LibraryWorkerFailed(LibraryStatus status, std::string said) {
   return {status, std::nullopt, std::move(said), std::nullopt};

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error_codes.h"
 #include "discovery/object_safety.h"
 #include "discovery/registry_view.h"
 
@@ -38,12 +39,12 @@ FilledBy ProblemFoundBy(std::string_view text);
 // What a check found of the control's library.
 struct LibraryCheck {
   LibraryStatus status = LibraryStatus::Unchecked;
-  std::optional<int> code;             // the dialog's error code, for Error
+  std::optional<Outcome> error;        // for Error: the dialog's code, and any platform HRESULT
   std::optional<std::string> message;  // its message, or what happened to the worker
   std::optional<int> types;            // the number of types, for Ok
 };
 LibraryCheck LibraryLoaded(int types);
-LibraryCheck LibraryFailed(int code);
+LibraryCheck LibraryFailed(const Outcome& error);
 // The worker that loaded it crashed or hung (status), and what it said.
 LibraryCheck LibraryWorkerFailed(LibraryStatus status, std::string said);
 

@@ -6,7 +6,7 @@
 
 const char* ProbedInterfaceLine(const InterfaceEntry& entry) {
   // A name too long for the line is cut at the buffer's end, identifier and all.
-  FormatText(lineText, LINE_TEXT_SIZE, "%s %s", entry.name ? entry.name : "<none>", GuidText(entry.iid));
+  FormatText(lineText, LINE_TEXT_SIZE, "%s %s", entry.name ? entry.name : "<none>", GuidText(entry.iid).c_str());
   return lineText;
 }
 

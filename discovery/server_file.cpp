@@ -8,46 +8,54 @@
 #include "common/text.h"
 
 namespace {
-constexpr DWORD SERVER_FILE_SIZE = 260;
-constinit FixedBuffer<char, SERVER_FILE_SIZE> serverFile;
-constinit FixedBuffer<wchar_t, SERVER_FILE_SIZE> serverFileWide;
+constinit FixedBuffer<char, SERVER_PATH_SIZE> serverFile;
+constinit FixedBuffer<wchar_t, SERVER_PATH_SIZE> serverFileWide;
 
-// Reads the default value of the key into serverFileWide; the empty text when there is none or
-// when it can't be held whole (a cut path would name another file).
-void ReadWidePath(HKEY key) {
+// Reads the default value of the key into path; the empty text when there is none or when it
+// breaks the loader's rule.
+void ReadWidePath(HKEY key, wchar_t* path) {
   // One character more than the value may hold, so a value stored without its terminator still ends.
-  wchar_t stored[SERVER_FILE_SIZE + 1] = {};
+  wchar_t stored[SERVER_PATH_SIZE + 1] = {};
   DWORD type = REG_NONE;
-  DWORD size = SERVER_FILE_SIZE * sizeof(wchar_t);
+  DWORD size = SERVER_PATH_SIZE * sizeof(wchar_t);
   LONG read = RegQueryValueExW(key, L"", nullptr, &type, reinterpret_cast<BYTE*>(stored), &size);
-  if (read != ERROR_SUCCESS || std::wcslen(stored) >= SERVER_FILE_SIZE) return;
+  if (read != ERROR_SUCCESS || !FitsServerPath(stored)) return;
 
   if (type == REG_EXPAND_SZ) {
     // The COM runtime expands such paths ("%SystemRoot%\System32\x.ocx"), and so do we.
-    DWORD needed = ExpandEnvironmentStringsW(stored, serverFileWide, SERVER_FILE_SIZE);
-    if (needed == 0 || needed > SERVER_FILE_SIZE) serverFileWide[0] = L'\0';
-    serverFileWide[SERVER_FILE_SIZE - 1] = L'\0';
+    DWORD needed = ExpandEnvironmentStringsW(stored, path, SERVER_PATH_SIZE);
+    if (needed == 0 || needed > SERVER_PATH_SIZE) path[0] = L'\0';
+    path[SERVER_PATH_SIZE - 1] = L'\0';
   } else {
-    std::wmemcpy(serverFileWide, stored, std::wcslen(stored) + 1);
+    std::wmemcpy(path, stored, std::wcslen(stored) + 1);
   }
 }
 
 }  // namespace
 
+bool ReadServerPath(const CLSID& clsid, wchar_t* path) {
+  path[0] = L'\0';
+  // A CLSID without a text ("<none>") names no key.
+  FixedBuffer<char, 260> keyName;
+  FormatText(keyName, sizeof keyName, "%s%s%s", "CLSID\\", GuidText(clsid).c_str(), "\\InprocServer32");
+
+  RegKey key;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return false;
+  ReadWidePath(key.Get(), path);
+  return true;
+}
+
+std::optional<std::wstring> ServerPath(const CLSID& clsid) {
+  FixedBuffer<wchar_t, SERVER_PATH_SIZE> path;
+  if (!ReadServerPath(clsid, path)) return std::nullopt;
+  return std::wstring(static_cast<const wchar_t*>(path));
+}
+
 ServerFile GetServerFileForms(const CLSID* clsid) {
   serverFile[0] = '\0';
   serverFileWide[0] = L'\0';
-  if (!clsid) return {};
-
-  // A CLSID without a text ("<none>") names no key.
-  FixedBuffer<char, 260> keyName;
-  FormatText(keyName, sizeof keyName, "%s%s%s", "CLSID\\", GuidText(*clsid), "\\InprocServer32");
-
-  RegKey key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return {};
-  ReadWidePath(key.Get());
-
-  NarrowInto(serverFile, SERVER_FILE_SIZE, serverFileWide);
+  if (!clsid || !ReadServerPath(*clsid, serverFileWide)) return {};
+  NarrowInto(serverFile, SERVER_PATH_SIZE, serverFileWide);
   return {serverFileWide, serverFile};
 }
 

@@ -14,6 +14,7 @@ const char* Lookup(const NameRow (&rows)[N], int value, const char* fallback) {
   return fallback;
 }
 
+// "None Vitual" is this program's own text, spelt as it always was: keep it as it is.
 constexpr NameRow kFuncKinds[] = {
     {FUNC_VIRTUAL, "Virtual"},
     {FUNC_PUREVIRTUAL, "Pure Virtual"},

@@ -16,11 +16,12 @@ int Signed(uint32_t value) { return static_cast<int>(value); }
 
 }  // namespace
 
+// "TYPELIBARAY" is this program's own heading, spelt as it always was: keep it as it is.
 const char* LibraryReport(const LibraryInfo& info) {
   FormatText(reportText, sizeof reportText,
              "TYPELIBARAY %s\r\nCLSID %s\r\nDocumentation = %s\r\nFile = %s\r\nHelp File %s\r\n"
              "Help context %d\r\nSyskind = %s\r\nMajorVerNum = %d\r\nMinorVerNum = %d\r\n",
-             info.name, GuidText(info.clsid), info.docString, info.serverFile, info.helpFile,
+             info.name, GuidText(info.clsid).c_str(), info.docString, info.serverFile, info.helpFile,
              Signed(info.helpContext), SysKindName(info.libAttr.syskind), info.libAttr.wMajorVerNum,
              info.libAttr.wMinorVerNum);
   return reportText;
@@ -42,7 +43,7 @@ const char* ModuleReport(const VarListInfo& info) {
 // An alias reads like a module, with its GUID in place of a count.
 const char* AliasReport(const AliasInfo& info) {
   FormatText(reportText, sizeof reportText, "Module -> %s\r\nDocString -> %s\r\nHelp Context -> %d\r\nUUID -> %s\r\n",
-             info.name, info.docString, Signed(info.helpContext), GuidText(info.guid));
+             info.name, info.docString, Signed(info.helpContext), GuidText(info.guid).c_str());
   return reportText;
 }
 
@@ -55,13 +56,13 @@ const char* InterfaceReport(const InterfaceInfo& info) {
 const char* DispatchReport(const DispatchInfo& info) {
   FormatText(reportText, sizeof reportText,
              "Dispatch -> %s\r\nDocString -> %s\r\nHelpFile -> %s\r\nNumber of Interfaces -> %d\r\nUUID -> %s\r\n",
-             info.name, info.docString, info.helpFile, info.interfaceCount, GuidText(info.guid));
+             info.name, info.docString, info.helpFile, info.interfaceCount, GuidText(info.guid).c_str());
   return reportText;
 }
 
 const char* CoClassReport(const CoClassInfo& info) {
   FormatText(reportText, sizeof reportText, "CoClass -> %s\r\nDocString -> %s\r\nHelpFile -> %s\r\nUUID -> %s\r\n",
-             info.name, info.docString, info.helpFile, GuidText(info.guid));
+             info.name, info.docString, info.helpFile, GuidText(info.guid).c_str());
   return reportText;
 }
 

@@ -17,8 +17,8 @@ ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo&
 
 LibraryCheck CheckControlLibrary(const CLSID& clsid, RegistryView view) {
   LibraryInfo info{};
-  ErrorCode rc = LoadControlLibrary(clsid, view, info);
-  LibraryCheck check = rc < 0 ? LibraryFailed(rc) : LibraryLoaded(info.typeCount);
+  Outcome loaded = Outcome::FromDialogResult(LoadControlLibrary(clsid, view, info));
+  LibraryCheck check = loaded.Failed() ? LibraryFailed(loaded) : LibraryLoaded(info.typeCount);
   DropModel(info);
   ReleaseDroppedModels(nullptr);
   return check;

@@ -6,13 +6,13 @@
 
 #include "common/text.h"
 #include "common/utf8.h"
+#include "typelib/constant_integer.h"
 #include "typelib/type_services.h"
 
 namespace {
 
-// Bounds against strange libraries: how deep a type description is followed, how many
-// dimensions of a fixed array and how many characters of a text are kept.
-constexpr int kMaxTypeDepth = 32;
+// Bounds against strange libraries: how many dimensions of a fixed array and how many
+// characters of a text are kept.
 constexpr USHORT kMaxDimensions = 64;
 constexpr UINT kMaxTextUnits = 1 << 16;
 constexpr UINT kMaxTypes = 1 << 20;
@@ -57,19 +57,13 @@ std::string DecimalText(const DECIMAL& value) {
 FullValue ReadValue(const VARIANT& variant) {
   FullValue value;
   value.vt = V_VT(&variant);
+  if (std::optional<int64_t> integer = ConstantInteger(variant)) {
+    value.integer = *integer;
+    return value;
+  }
   switch (V_VT(&variant)) {
     case VT_EMPTY:
     case VT_NULL: break;
-    case VT_I1: value.integer = V_I1(&variant); break;
-    case VT_I2: value.integer = V_I2(&variant); break;
-    case VT_I4: value.integer = V_I4(&variant); break;
-    case VT_I8: value.integer = V_I8(&variant); break;
-    case VT_INT: value.integer = V_INT(&variant); break;
-    case VT_UI1: value.integer = V_UI1(&variant); break;
-    case VT_UI2: value.integer = V_UI2(&variant); break;
-    case VT_UI4: value.integer = V_UI4(&variant); break;
-    case VT_UI8: value.integer = static_cast<int64_t>(V_UI8(&variant)); break;
-    case VT_UINT: value.integer = V_UINT(&variant); break;
     case VT_BOOL: value.integer = V_BOOL(&variant); break;
     case VT_ERROR: value.integer = V_ERROR(&variant); break;
     case VT_CY: value.integer = V_CY(&variant).int64; break;
@@ -90,9 +84,9 @@ class LibraryReader {
  public:
   LibraryReader(ITypeLib* library, FullLibrary& out) : library_(library), out_(out) {}
 
-  ErrorCode Read() {
+  Outcome Read() {
     LibAttrPtr attr;
-    if (HRESULT hr = attr.Fetch(library_); FAILED(hr)) return ERR_NO_LIB_ATTR;
+    if (HRESULT hr = attr.Fetch(library_); FAILED(hr)) return {ERR_NO_LIB_ATTR, hr};
     out_.guid = attr->guid;
     out_.lcid = attr->lcid;
     out_.sysKind = attr->syskind;
@@ -349,11 +343,13 @@ class LibraryReader {
       out.push_back({data.prgCustData[i].guid, ReadValue(data.prgCustData[i].varValue)});
   }
 
-  // Flattens a type description: its steps outermost first, then its element type.
+  // Flattens a type description: its steps outermost first, then its element type. As the
+  // dialog's text follows arrays of arrays, MAX_TYPE_DEPTH steps are followed and one more is cut.
   void ReadType(ITypeInfo* info, const TYPEDESC& desc, FullType& type) {
     const TYPEDESC* at = &desc;
     for (int depth = 0;; ++depth) {
-      if (depth >= kMaxTypeDepth || !at) {
+      const bool step = at && (at->vt == VT_PTR || at->vt == VT_SAFEARRAY || at->vt == VT_CARRAY);
+      if (!at || (step && depth >= MAX_TYPE_DEPTH)) {
         type.cut = true;
         return;
       }
@@ -488,7 +484,7 @@ class LibraryReader {
 
 }  // namespace
 
-ErrorCode ReadFullLibrary(ITypeLib* library, FullLibrary& out) {
+Outcome ReadFullLibrary(ITypeLib* library, FullLibrary& out) {
   out = FullLibrary{};
   if (!library) return ERR_LOAD_LIBRARY;
   try {
@@ -499,9 +495,12 @@ ErrorCode ReadFullLibrary(ITypeLib* library, FullLibrary& out) {
   }
 }
 
-ErrorCode ReadFullLibraryFile(const wchar_t* path, FullLibrary& out) {
+Outcome ReadFullLibraryFile(const wchar_t* path, FullLibrary& out) {
   out = FullLibrary{};
+  if (!path) return ERR_LOAD_LIBRARY;
   TypeLibPtr library;
-  if (!path || FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.Put())) || !library) return ERR_LOAD_LIBRARY;
+  HRESULT hr = LoadTypeLibEx(path, REGKIND_NONE, library.Put());
+  if (FAILED(hr)) return {ERR_LOAD_LIBRARY, hr};
+  if (!library) return {ERR_LOAD_LIBRARY, E_POINTER};
   return ReadFullLibrary(library.Get(), out);
 }

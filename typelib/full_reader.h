@@ -12,8 +12,9 @@
 // Reads the library whole into out (which is cleared first). ERR_NONE, or ERR_NO_LIB_ATTR when
 // the library has no attributes; what fails below the library is kept in the problems lists,
 // and reading goes on with the next member or type.
-ErrorCode ReadFullLibrary(ITypeLib* library, FullLibrary& out);
+Outcome ReadFullLibrary(ITypeLib* library, FullLibrary& out);
 
 // Loads the library of a file (a .tlb, or a module with a TYPELIB resource) without
-// registering it and reads it. ERR_LOAD_LIBRARY when the platform can't load it.
-ErrorCode ReadFullLibraryFile(const wchar_t* path, FullLibrary& out);
+// registering it and reads it. ERR_LOAD_LIBRARY, with the platform's HRESULT, when the
+// platform can't load it.
+Outcome ReadFullLibraryFile(const wchar_t* path, FullLibrary& out);

@@ -5,6 +5,7 @@
 #include "common/arena.h"
 #include "common/error_codes.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "discovery/control_icon.h"
 #include "discovery/server_file.h"
 #include "typelib/interface_readers.h"
@@ -98,8 +99,9 @@ ErrorCode LoadLibraryFile(const wchar_t* path, LibraryInfo& info) {
   return ReadLibrary(path, info);
 }
 
-// ToWide's buffer is read by LoadTypeLibEx before anything converts again.
-ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info) { return LoadLibraryFile(ToWide(path), info); }
+ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info) {
+  return LoadLibraryFile(AnsiToWide(path ? path : "").c_str(), info);
+}
 
 ErrorCode ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry** head, int count) {
   ListAppender<TypeEntry> entries(arena, head);

@@ -11,6 +11,10 @@
 #include "common/com_ptr.h"
 #include "common/scoped.h"
 
+// How many levels of a type description either reader follows; a description that goes deeper
+// (or contains itself) is cut there.
+constexpr int MAX_TYPE_DEPTH = 64;
+
 using TypeLibPtr = ComPtr<ITypeLib>;
 using TypeInfoPtr = ComPtr<ITypeInfo>;
 

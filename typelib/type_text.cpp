@@ -11,6 +11,7 @@ struct VarTypeRow {
   const char* text;
 };
 
+// "unisgned char " is this program's own text, spelt as it always was: keep it as it is.
 constexpr VarTypeRow kVarTypeNames[] = {
     {0, "Empty "},
     {1, "Null "},
@@ -100,7 +101,7 @@ const char* DescText(const TYPEDESC* typeDesc, ITypeInfo* typeInfo, int arrayDep
     }
     case VT_CARRAY: {
       const ARRAYDESC* array = typeDesc->lpadesc;
-      if (!array || arrayDepth >= MAX_ARRAY_DEPTH) return typeTextBuffer;
+      if (!array || arrayDepth >= MAX_TYPE_DEPTH) return typeTextBuffer;
       const char* element = DescText(&array->tdescElem, typeInfo, arrayDepth + 1);
       if (element != typeTextBuffer) Append(element);
       for (USHORT d = 0; d < array->cDims; ++d) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "typelib/type_services.h"
+
 constexpr size_t TYPE_TEXT_SIZE = 300;
 
 // The fixed text of a VARTYPE, compared as a whole 16-bit value (flags not masked);
@@ -14,10 +16,9 @@ const char* VarTypeName(VARTYPE vt);
 // A whole type description as text: a plain type's VarTypeName constant, or a composite
 // text (pointer, safe array, fixed array with bounds, user-defined type) in a shared
 // buffer of TYPE_TEXT_SIZE bytes that the next call overwrites. Long texts are cut. Arrays of
-// arrays are followed MAX_ARRAY_DEPTH levels down; a level below those reads as an array without
+// arrays are followed MAX_TYPE_DEPTH levels down; a level below those reads as an array without
 // a description (no text of its own), which ends descriptions that contain themselves.
 const char* TypeDescText(const TYPEDESC* typeDesc, ITypeInfo* typeInfo);
-constexpr int MAX_ARRAY_DEPTH = 64;
 
 // The name of the type refType refers to, in ToNarrow's buffer, or "UnknownCustomType".
 const char* UserTypeName(HREFTYPE refType, ITypeInfo* typeInfo);

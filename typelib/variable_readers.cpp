@@ -2,6 +2,7 @@
 
 #include "common/arena.h"
 #include "common/text.h"
+#include "typelib/constant_integer.h"
 #include "typelib/list_appender.h"
 #include "typelib/type_services.h"
 #include "typelib/type_text.h"
@@ -58,17 +59,9 @@ ErrorCode ReadValueList(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, co
 }  // namespace
 
 int32_t VariantToInt(const VARIANT& variant) {
-  switch (variant.vt) {
-    case VT_I2: return variant.iVal;
-    case VT_I4: return variant.lVal;
-    case VT_I1: return static_cast<signed char>(variant.cVal);
-    case VT_UI1: return variant.bVal;
-    case VT_UI2: return variant.uiVal;
-    case VT_UI4: return static_cast<int32_t>(variant.ulVal);
-    case VT_INT: return variant.intVal;
-    case VT_UINT: return static_cast<int32_t>(variant.uintVal);
-    default: return -1;
-  }
+  // The dialog's value takes the 32-bit kinds and shorter ones only.
+  if (V_VT(&variant) == VT_I8 || V_VT(&variant) == VT_UI8) return -1;
+  return static_cast<int32_t>(ConstantInteger(variant).value_or(-1));
 }
 
 ErrorCode ReadEnumInfo(Arena& arena, VarListInfo* info, ITypeInfo* typeInfo, const TYPEATTR* typeAttr) {

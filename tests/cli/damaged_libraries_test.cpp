@@ -55,7 +55,7 @@ void AddDamagedCopies(const std::string& name, const std::string& library, int f
   }
 }
 
-struct Outcome {
+struct RunOutcome {
   std::string what;  // the run, for the failure's message
   ConsoleRun run;
   bool outputFileExists = false;
@@ -110,7 +110,7 @@ TEST(DamagedLibraries, EveryRunEndsWithOutputOrAReason) {
 
   // Each library through show, idl and idl --output, several runs at a time.
   const size_t runCount = corpus.size() * 3;
-  std::vector<Outcome> outcomes(runCount);
+  std::vector<RunOutcome> outcomes(runCount);
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next++) < runCount;) {
@@ -118,7 +118,7 @@ TEST(DamagedLibraries, EveryRunEndsWithOutputOrAReason) {
       const std::wstring output = files[library] + L".idl";
       std::vector<std::wstring> arguments = {kind == 0 ? L"show" : L"idl", files[library]};
       if (kind == 2) arguments.insert(arguments.end(), {L"--output", output});
-      Outcome& outcome = outcomes[i];
+      RunOutcome& outcome = outcomes[i];
       outcome.what = std::string(kind == 0 ? "show " : kind == 1 ? "idl " : "idl --output ") + corpus[library].label;
       outcome.run = Cli(arguments, 60000);
       std::error_code error;
@@ -131,7 +131,7 @@ TEST(DamagedLibraries, EveryRunEndsWithOutputOrAReason) {
   for (std::thread& thread : threads) thread.join();
 
   size_t succeeded = 0, refused = 0, crashed = 0;
-  for (const Outcome& outcome : outcomes) {
+  for (const RunOutcome& outcome : outcomes) {
     SCOPED_TRACE(outcome.what);
     const ConsoleRun& run = outcome.run;
     ASSERT_TRUE(run.finished) << "it ended within its bound";

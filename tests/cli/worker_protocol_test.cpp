@@ -25,10 +25,11 @@ TEST(WorkerProtocol, WrittenLinesReadBackAsTheyWere) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->status, LibraryStatus::Ok);
   EXPECT_EQ(loaded->types, 0);
-  std::optional<LibraryCheck> failed = ReadLibraryLine(LibraryLine(LibraryFailed(-2147467259)));
+  EXPECT_EQ(LibraryLine(LibraryFailed({ERR_PLATFORM, E_FAIL})), "error -16 80004005");
+  std::optional<LibraryCheck> failed = ReadLibraryLine(LibraryLine(LibraryFailed({ERR_PLATFORM, E_FAIL})));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->status, LibraryStatus::Error);
-  EXPECT_EQ(failed->code, -2147467259);
+  EXPECT_EQ(failed->error, Outcome(ERR_PLATFORM, E_FAIL));
   EXPECT_EQ(failed->message, "Unknown error");
 
   ObjectSafety answers[4] = {};
@@ -129,6 +130,7 @@ TEST(WorkerProtocol, CutOrWrongLinesReadAsNothing) {
 
   const std::vector<std::string> libraries = {"", "ok", "ok ", "ok -1", "ok 1x", "ok 0x10", "ok 99999999999", "ok 1 2",
                                               "ok  1", "error", "error 6", "error -", "error -6 -7", "error -6.5",
+                                              "error -16 8000400", "error -16 80004005 1", "ok 1 80004005",
                                               "okay 1", "Ok 1", "ok +1",
                                               "start {00020400-0000-0000-C000-000000000046}"};
   for (const std::string& line : libraries) EXPECT_FALSE(ReadLibraryLine(line)) << line;

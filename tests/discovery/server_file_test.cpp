@@ -9,6 +9,7 @@
 #include "support/fixtures.h"
 #include "support/foreign_folder.h"
 #include "support/scratch_class.h"
+#include "discovery/class_registration.h"
 #include "discovery/control_icon.h"
 
 namespace {
@@ -117,6 +118,15 @@ TEST(GetServerFileForms, ReadsThePathAsTheRegistryHoldsIt) {
     SCOPED_TRACE(c.what);
     ScratchClass scratch;
     c.registration(scratch);
+    // The console's owning form and the listing's loader path follow the same rule.
+    std::optional<std::wstring> owned = ServerPath(scratch.Clsid());
+    ClassRegistration registration = ReadClassServer(scratch.Clsid(), OwnView());
+    EXPECT_EQ(owned.has_value(), c.found);
+    EXPECT_EQ(registration.hasServerKey, c.found);
+    if (c.found) {
+      EXPECT_EQ(owned.value_or(L"?"), c.expected);
+      EXPECT_EQ(registration.loaderPath, c.expected);
+    }
     ServerFile server = GetServerFileForms(&scratch.Clsid());
     if (!c.found) {
       EXPECT_EQ(server.wide, nullptr);

@@ -603,18 +603,18 @@ void AddEndlessDescriptionCases(std::vector<HostileCase>& cases) {
     return all.substr(0, TYPE_TEXT_SIZE - 1);
   };
   // The levels past those the type texts follow add bounds but no element.
-  const std::string arrayText = repeated("[0 ...1 ]", MAX_ARRAY_DEPTH),
-                    deepText = repeated("[0 ...0 ]", MAX_ARRAY_DEPTH);
-  const std::string shallowText = ("short " + repeated("[0 ...0 ]", MAX_ARRAY_DEPTH)).substr(0, TYPE_TEXT_SIZE - 1);
+  const std::string arrayText = repeated("[0 ...1 ]", MAX_TYPE_DEPTH),
+                    deepText = repeated("[0 ...0 ]", MAX_TYPE_DEPTH);
+  const std::string shallowText = ("short " + repeated("[0 ...0 ]", MAX_TYPE_DEPTH)).substr(0, TYPE_TEXT_SIZE - 1);
   const Shape shapes[] = {
       {"arrays of arrays eight levels deep", [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), 8); },
        "short " + repeated("[0 ...0 ]", 8)},
-      {"arrays of arrays " + std::to_string(MAX_ARRAY_DEPTH - 1) + " levels deep",
-       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH - 1); }, shallowText},
-      {"arrays of arrays " + std::to_string(MAX_ARRAY_DEPTH) + " levels deep",
-       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH); }, shallowText},
-      {"arrays of arrays " + std::to_string(MAX_ARRAY_DEPTH + 1) + " levels deep",
-       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_ARRAY_DEPTH + 1); }, deepText},
+      {"arrays of arrays " + std::to_string(MAX_TYPE_DEPTH - 1) + " levels deep",
+       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_TYPE_DEPTH - 1); }, shallowText},
+      {"arrays of arrays " + std::to_string(MAX_TYPE_DEPTH) + " levels deep",
+       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_TYPE_DEPTH); }, shallowText},
+      {"arrays of arrays " + std::to_string(MAX_TYPE_DEPTH + 1) + " levels deep",
+       [](Descs& d) { return d.Nested(Descs::Plain(VT_I2), MAX_TYPE_DEPTH + 1); }, deepText},
       {"an array of itself", [](Descs& d) { return d.Endless(VT_CARRAY); }, arrayText.substr(0, TYPE_TEXT_SIZE - 1)},
       {"a pointer to itself", [](Descs& d) { return d.Endless(VT_PTR); }, "pointer *"},
       {"a safe array of itself", [](Descs& d) { return d.Endless(VT_SAFEARRAY); }, "SAFEARRAY *"},
@@ -707,7 +707,7 @@ TEST(HostileLibraries, ChildRunsCases) {
     // The full reader and the IDL writer read what the dialog read, and drop no type silently.
     ReportPhase(i, "idl", c.label);
     FullLibrary full;
-    ErrorCode fullRc = ERR_LOAD_LIBRARY;
+    Outcome fullRc = ERR_LOAD_LIBRARY;
     if (c.doubles) {
       TypeLibPtr real;
       if (SUCCEEDED(LoadTypeLibEx(writer.Path().c_str(), REGKIND_NONE, real.Put())) && real)

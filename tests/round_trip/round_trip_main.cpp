@@ -46,7 +46,7 @@ int Write(const wchar_t* path) {
 
 int Compare(const wchar_t* originalPath, const wchar_t* copyPath) {
   FullLibrary original, copy;
-  if (ReadFullLibraryFile(originalPath, original) < 0 || ReadFullLibraryFile(copyPath, copy) < 0) {
+  if (ReadFullLibraryFile(originalPath, original).Failed() || ReadFullLibraryFile(copyPath, copy).Failed()) {
     std::fprintf(stderr, "could not read both libraries\n");
     return 2;
   }

@@ -24,7 +24,7 @@ void WalkTypeDesc(ITypeInfo* info, const TYPEDESC& desc, int arrayDepth = 0) {
       if (desc.lptdesc && desc.lptdesc->vt == VT_USERDEFINED) name(desc.lptdesc->hreftype);
       break;
     case VT_CARRAY:
-      if (desc.lpadesc && arrayDepth < MAX_ARRAY_DEPTH) WalkTypeDesc(info, desc.lpadesc->tdescElem, arrayDepth + 1);
+      if (desc.lpadesc && arrayDepth < MAX_TYPE_DEPTH) WalkTypeDesc(info, desc.lpadesc->tdescElem, arrayDepth + 1);
       break;
     default: break;
   }

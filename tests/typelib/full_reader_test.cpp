@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "support/faulty_type_info.h"
 #include "support/fixtures.h"
 #include "support/typelib_writer.h"
+#include "typelib/type_services.h"
 
 namespace {
 
@@ -209,10 +211,51 @@ TEST(FullReader, AnAliasOfItselfIsReadOnce) {
   EXPECT_EQ(library.types[0].aliased.ref.localIndex, 0);
 }
 
+// A type description is followed as deep as the dialog follows arrays of arrays; a step below
+// those is cut.
+TEST(FullReader, FollowsATypeDescriptionAsDeepAsTheDialog) {
+  std::deque<TYPEDESC> chain;
+  auto pointers = [&chain](int depth) {
+    TYPEDESC desc{};
+    desc.vt = VT_I4;
+    for (int i = 0; i < depth; ++i) {
+      chain.push_back(desc);
+      desc = {};
+      desc.vt = VT_PTR;
+      desc.lptdesc = &chain.back();
+    }
+    return desc;
+  };
+  const int depths[] = {MAX_TYPE_DEPTH - 1, MAX_TYPE_DEPTH, MAX_TYPE_DEPTH + 1};
+  TypeLibWriter writer(L"Deep");
+  ComPtr<ICreateTypeInfo> type = writer.AddType(L"Deep", TKIND_RECORD);
+  for (UINT i = 0; i < 3; ++i)
+    TypeLibWriter::AddField(type.Get(), i, (L"field" + std::to_wstring(i)).c_str(), pointers(depths[i]));
+  ASSERT_TRUE(writer.SaveAndLoad());
+  FullLibrary library;
+  ASSERT_EQ(ReadFullLibraryFile(writer.Path().c_str(), library), ERR_NONE);
+  ASSERT_EQ(library.types.size(), 1u);
+  ASSERT_EQ(library.types[0].vars.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(depths[i]);
+    const FullType& read = library.types[0].vars[i].type;
+    const bool deeper = depths[i] > MAX_TYPE_DEPTH;
+    EXPECT_EQ(read.cut, deeper);
+    EXPECT_EQ(read.steps.size(), static_cast<size_t>(deeper ? MAX_TYPE_DEPTH : depths[i]));
+    if (!deeper) {
+      EXPECT_EQ(read.vt, VT_I4);
+    }
+  }
+}
+
 TEST(FullReader, NoLibraryIsAnError) {
   FullLibrary library;
   library.name = "left over";
-  EXPECT_EQ(ReadFullLibraryFile(L"C:\\nowhere\\none.tlb", library), ERR_LOAD_LIBRARY);
+  Outcome missing = ReadFullLibraryFile(L"C:\\nowhere\\none.tlb", library);
+  EXPECT_EQ(missing.Code(), ERR_LOAD_LIBRARY);
+  // The platform's reason is kept beside the program's code.
+  ASSERT_TRUE(missing.PlatformCode());
+  EXPECT_TRUE(FAILED(*missing.PlatformCode())) << std::hex << *missing.PlatformCode();
   EXPECT_EQ(library.name, "") << "the record is cleared first";
   EXPECT_EQ(ReadFullLibrary(nullptr, library), ERR_LOAD_LIBRARY);
 }

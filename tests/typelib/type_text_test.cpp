@@ -178,7 +178,7 @@ TEST_F(TypeDescTextOfFields, LongUserDefinedNamesAreCut) {
 }
 
 // Arrays of arrays: the innermost element's text, then every level's bounds, innermost first.
-// A description that contains itself would never end; every level past MAX_ARRAY_DEPTH reads
+// A description that contains itself would never end; every level past MAX_TYPE_DEPTH reads
 // as an array without a description.
 TEST(TypeDescTextNested, ArraysOfArraysEndAtTheirDepthLimit) {
   // levels[0] is the outermost array; level i has i + 1 elements.
@@ -200,13 +200,13 @@ TEST(TypeDescTextNested, ArraysOfArraysEndAtTheirDepthLimit) {
   EXPECT_STREQ(TypeDescText(&three, nullptr), "short [0 ...2 ][0 ...1 ][0 ...0 ]");
 
   // Bounds of the deepest levels fill the buffer: a short text shows where the limit falls.
-  TYPEDESC deepest = nested(MAX_ARRAY_DEPTH, levels);
+  TYPEDESC deepest = nested(MAX_TYPE_DEPTH, levels);
   levels[0].rgbounds[0].cElements = levels[1].rgbounds[0].cElements = 1;
-  for (int i = 2; i < MAX_ARRAY_DEPTH; ++i) levels[i].cDims = 0;
+  for (int i = 2; i < MAX_TYPE_DEPTH; ++i) levels[i].cDims = 0;
   EXPECT_STREQ(TypeDescText(&deepest, nullptr), "short [0 ...0 ][0 ...0 ]");
-  TYPEDESC tooDeep = nested(MAX_ARRAY_DEPTH + 1, levels);
+  TYPEDESC tooDeep = nested(MAX_TYPE_DEPTH + 1, levels);
   levels[0].rgbounds[0].cElements = levels[1].rgbounds[0].cElements = 1;
-  for (int i = 2; i <= MAX_ARRAY_DEPTH; ++i) levels[i].cDims = 0;
+  for (int i = 2; i <= MAX_TYPE_DEPTH; ++i) levels[i].cDims = 0;
   EXPECT_STREQ(TypeDescText(&tooDeep, nullptr), "[0 ...0 ][0 ...0 ]");
 
   // An array whose element is the array itself.
@@ -219,6 +219,6 @@ TEST(TypeDescTextNested, ArraysOfArraysEndAtTheirDepthLimit) {
   endless.vt = VT_CARRAY;
   endless.lpadesc = &itself;
   std::string expected;
-  for (int i = 0; i < MAX_ARRAY_DEPTH; ++i) expected += "[0 ...1 ]";
+  for (int i = 0; i < MAX_TYPE_DEPTH; ++i) expected += "[0 ...1 ]";
   EXPECT_EQ(std::string(TypeDescText(&endless, nullptr)), expected.substr(0, TYPE_TEXT_SIZE - 1));
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/arena.h"
 #include "common/error_codes.h"
+#include "typelib/constant_integer.h"
 #include "support/faulty_type_info.h"
 #include "support/fixtures.h"
 #include "support/model_walk.h"
@@ -52,30 +54,35 @@ class VariableReaders : public testing::Test {
 
 }  // namespace
 
+// The integer that both readers take from a constant, and the dialog's value on top of it.
 TEST(VariantToInt, TakesTheIntegerTypesOnly) {
+  constexpr std::nullopt_t none = std::nullopt;
   struct Case {
     VARTYPE vt;
     LONGLONG bits;  // written into the VARIANT's payload
-    int32_t expected;
+    std::optional<int64_t> integer;  // ConstantInteger's
+    int32_t expected;                // VariantToInt's
   } cases[] = {
-      {VT_I2, static_cast<SHORT>(-2), -2},
-      {VT_I2, 0x8000, -32768},
-      {VT_I4, 40000, 40000},
-      {VT_I4, static_cast<LONG>(0x80000000u), INT_MIN},
-      {VT_I1, 0xFF, -1},
-      {VT_UI1, 0xFF, 255},
-      {VT_UI2, 0xFFFF, 65535},
-      {VT_UI4, 0xFFFFFFFF, -1},
-      {VT_INT, -7, -7},
-      {VT_UINT, 0x80000000, INT_MIN},
-      {VT_I8, 5, -1},
-      {VT_UI8, 5, -1},
-      {VT_BOOL, 1, -1},
-      {VT_R8, 0, -1},
-      {VT_BSTR, 0, -1},
-      {VT_EMPTY, 0, -1},
-      {VT_I4 | VT_BYREF, 0, -1},
-      {VT_I4 | VT_ARRAY, 0, -1},
+      {VT_I2, static_cast<SHORT>(-2), -2, -2},
+      {VT_I2, 0x8000, -32768, -32768},
+      {VT_I4, 40000, 40000, 40000},
+      {VT_I4, static_cast<LONG>(0x80000000u), INT_MIN, INT_MIN},
+      {VT_I1, 0xFF, -1, -1},
+      {VT_UI1, 0xFF, 255, 255},
+      {VT_UI2, 0xFFFF, 65535, 65535},
+      {VT_UI4, 0xFFFFFFFF, 0xFFFFFFFFll, -1},
+      {VT_INT, -7, -7, -7},
+      {VT_UINT, 0x80000000, 0x80000000ll, INT_MIN},
+      {VT_I8, 5, 5, -1},
+      {VT_I8, LLONG_MIN, LLONG_MIN, -1},
+      {VT_UI8, 5, 5, -1},
+      {VT_UI8, -1, -1, -1},
+      {VT_BOOL, 1, none, -1},
+      {VT_R8, 0, none, -1},
+      {VT_BSTR, 0, none, -1},
+      {VT_EMPTY, 0, none, -1},
+      {VT_I4 | VT_BYREF, 0, none, -1},
+      {VT_I4 | VT_ARRAY, 0, none, -1},
   };
   for (const Case& c : cases) {
     VARIANT v = MakeVariant(c.vt);
@@ -83,6 +90,7 @@ TEST(VariantToInt, TakesTheIntegerTypesOnly) {
     // Only the bits of the payload's own width count: fill the rest with ones where it shows.
     if (c.vt == VT_I1 || c.vt == VT_UI1) v.llVal = static_cast<LONGLONG>(0x7FFFFF00u | (c.bits & 0xFF));
     if (c.vt == VT_I2 || c.vt == VT_UI2) v.llVal = static_cast<LONGLONG>(0x7FFF0000u | (c.bits & 0xFFFF));
+    EXPECT_EQ(ConstantInteger(v), c.integer) << "vt " << c.vt << " bits " << c.bits;
     EXPECT_EQ(VariantToInt(v), c.expected) << "vt " << c.vt << " bits " << c.bits;
   }
 }
