@@ -15,6 +15,7 @@
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/idl_command.h"
+#include "cli/libs_command.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/probe_command.h"
@@ -35,7 +36,8 @@ const CLI::Validator kSeconds(
     "SECONDS");
 
 constexpr char kFooter[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
-(any class with an InprocServer32 key); else the path of an existing file that holds a type
+(any class with an InprocServer32 key); else a braced LIBID of a registered type library,
+optionally with its version as {LIBID}#major.minor (hexadecimal); else the path of an existing file that holds a type
 library (.tlb, .olb, .dll, .ocx, .exe, ...); else the name of a registered control, compared
 as the dialog compares names (ASCII letters in either case).
 
@@ -46,6 +48,7 @@ Exit codes:
   2  usage error: an unknown command or option, or a missing TARGET
 
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
+Exit codes of libs --check: 0 when every library loads, 3 when one doesn't or a file is missing.
 Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
 or is not what list --json writes.
 Exit codes of compat: 0 when the two are the same library (cosmetic differences allowed), 1 when
@@ -59,6 +62,8 @@ Examples:
   ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
   ctrlscope-cli dump C:\Windows\System32\stdole2.tlb --output stdole2.json
   ctrlscope-cli list --check --csv > controls.csv
+  ctrlscope-cli libs --check
+  ctrlscope-cli show {00020430-0000-0000-C000-000000000046}#2.0
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
   ctrlscope-cli diff before.json after.json
   ctrlscope-cli compat baseline.json build\grid.ocx --strict)";
@@ -121,6 +126,13 @@ int Run() {
   listCommand->add_option("--view", list.view, "the registry view to list, 32 or 64 (this program's own by default)");
   listCommand->add_option("--timeout", list.timeoutSeconds, "seconds each instance of --probe may take (default 10)")
       ->check(kSeconds);
+
+  LibsOptions libs;
+  CLI::App* libsCommand = app.add_subcommand("libs", "List every type library registered on the machine");
+  libsCommand->add_flag("--check", libs.check, "load each library in a worker; exit 3 when one fails or its file is missing");
+  auto* libsJson = libsCommand->add_flag("--json", libs.json, "write one JSON document");
+  libsCommand->add_flag("--csv", libs.csv, "write CSV (RFC 4180) with a header row")->excludes(libsJson);
+  libsCommand->add_option("--view", libs.view, "whose registered path to use, 32 or 64 (this program's own by default)");
 
   ProbeOptions probe;
   std::string probeTarget;
@@ -195,6 +207,7 @@ int Run() {
     return RunDump(dump, StandardOutput(), StandardError());
   }
   if (*listCommand) return RunList(list, StandardOutput(), StandardError());
+  if (*libsCommand) return RunLibs(libs, StandardOutput(), StandardError());
   if (*probeCommand) {
     probe.target = Utf8ToWide(probeTarget);
     return RunProbe(probe, StandardOutput(), StandardError());

@@ -4,7 +4,9 @@
 
 #include "cli/output.h"
 #include "common/guid_text.h"
+#include "common/scoped.h"
 #include "discovery/control_catalogue.h"
+#include "discovery/registered_libraries.h"
 #include "discovery/server_file.h"
 #include "typelib/loader.h"
 
@@ -51,6 +53,38 @@ std::optional<Target> FindControlNamed(const std::wstring& text, std::string& er
   return target;
 }
 
+bool IsClassRegistered(const CLSID& clsid) {
+  RegKey key;
+  std::wstring path = L"CLSID\\" + Utf8ToWide(GuidText(clsid));
+  return RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
+}
+
+// A registered library named by "{LIBID}" or "{LIBID}#major.minor", read from the file that
+// this program's view loads; none, with error set when the text has that form, otherwise.
+std::optional<Target> FindLibraryTarget(const std::wstring& text, std::string& error) {
+  std::optional<RegisteredLibrary> library = FindRegisteredLibrary(text);
+  if (!library) {
+    error = text.size() == 38 ? "no class or type library is registered as " + WideToUtf8(text)
+                              : "no type library is registered as " + WideToUtf8(text);
+    return std::nullopt;
+  }
+  const RegisteredFile* file = FileForView(*library, OwnView());
+  if (!file) {
+    error = "the type library " + WideToUtf8(text) + " has no file registered for " +
+            (OwnView() == RegistryView::Bits32 ? "32-bit" : "64-bit") + " processes";
+    return std::nullopt;
+  }
+  Target target;
+  target.kind = Target::Kind::Library;
+  target.clsid = library->libid;
+  target.path = FileOfView(file->expanded, OwnView());
+  return target;
+}
+
+bool LooksLikeLibraryVersion(const std::wstring& text, CLSID* guid) {
+  return text.size() > 39 && text[38] == L'#' && ParseBracedClsid(text.substr(0, 38), guid);
+}
+
 }  // namespace
 
 bool IsExistingFile(const std::wstring& path) {
@@ -60,7 +94,12 @@ bool IsExistingFile(const std::wstring& path) {
 
 std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error) {
   Target target;
-  if (ParseBracedClsid(text, &target.clsid)) return target;
+  if (ParseBracedClsid(text, &target.clsid)) {
+    // A GUID that is both a class and a library is the class.
+    if (IsClassRegistered(target.clsid)) return target;
+    return FindLibraryTarget(text, error);
+  }
+  if (LooksLikeLibraryVersion(text, &target.clsid)) return FindLibraryTarget(text, error);
   if (IsExistingFile(text)) {
     target.kind = Target::Kind::File;
     target.path = text;
@@ -70,7 +109,7 @@ std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error
 }
 
 std::optional<std::wstring> TargetPath(const Target& target) {
-  if (target.kind == Target::Kind::File) return target.path;
+  if (target.kind != Target::Kind::Class) return target.path;
   const wchar_t* server = GetServerFileForms(&target.clsid).wide;
   if (!server) return std::nullopt;
   return std::wstring(server);
@@ -80,5 +119,6 @@ std::string TargetFile(const Target& target) { return WideToUtf8(TargetPath(targ
 
 ErrorCode LoadTarget(const Target& target, LibraryInfo& info) {
   if (target.kind == Target::Kind::Class) return LoadLibraryInfo(&target.clsid, info);
+  // A library by its LIBID is read as its file, so clsid (the LIBID) is not a class's.
   return LoadLibraryFile(target.path.c_str(), info);
 }

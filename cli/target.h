@@ -8,15 +8,18 @@
 #include "common/error_codes.h"
 #include "typelib/model.h"
 
-// What a command names: a class (loaded as the dialog loads a control) or a library file.
+// What a command names: a class (loaded as the dialog loads a control), a library file, or a
+// registered library (read from the file that this program's view registers for it).
 struct Target {
-  enum class Kind { Class, File };
+  enum class Kind { Class, File, Library };
   Kind kind = Kind::Class;
   CLSID clsid{};
-  std::wstring path;  // for a file
+  std::wstring path;  // for a file or a library
 };
 
-// Takes text as a braced 38-character CLSID; else as the path of an existing file; else as the
+// Takes text as a braced 38-character CLSID registered as a class (CLSID\{...} in this program's
+// view); else as a braced LIBID registered under TypeLib, "{LIBID}" (its highest version) or
+// "{LIBID}#major.minor" (hexadecimal); else as the path of an existing file; else as the
 // name of a control of CATID_Control, compared as the dialog sorts names (ASCII letters folded).
 // Null with error set (UTF-8) when nothing, or more than one control, has that name.
 std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error);

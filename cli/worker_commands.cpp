@@ -14,6 +14,7 @@
 #include "discovery/class_registration.h"
 #include "discovery/interface_probe.h"
 #include "discovery/object_safety.h"
+#include "discovery/registered_libraries.h"
 #include "typelib/control_library.h"
 
 namespace {
@@ -53,6 +54,27 @@ int Check(RegistryView view, const std::string* listFile) {
     LibraryCheck check{};
     ReadGuarded(("reading the library of " + item).c_str(), [&] {
       check = CheckControlLibrary(clsid, view);
+      return ERR_NONE;
+    });
+    Answer(LibraryLine(check));
+  }
+  return 0;
+}
+
+// Loads each registered library of the list file as a process of the view finds it, the path as
+// registered (a resource index and all), expanded.
+int CheckLibraries(RegistryView view, const std::string& listFile) {
+  for (const std::string& item : Items(view, &listFile)) {
+    Answer(StartLine(item));
+    std::optional<RegisteredLibrary> library = FindLibraryByKey(item);
+    const RegisteredFile* file = library ? FileForView(*library, view) : nullptr;
+    if (!file) {
+      Answer(LibraryLine(LibraryFailed(ERR_NO_SERVER_FILE)));
+      continue;
+    }
+    LibraryCheck check{};
+    ReadGuarded(("reading the library " + WideToUtf8(file->expanded)).c_str(), [&] {
+      check = CheckLibraryFile(FileOfView(file->expanded, view));
       return ERR_NONE;
     });
     Answer(LibraryLine(check));
@@ -111,6 +133,8 @@ int RunWorker(const std::vector<std::string>& arguments) {
     RegistryView view = arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
     return Check(view, arguments.size() == 3 ? &arguments[2] : nullptr);
   }
+  if (arguments.size() == 3 && arguments[0] == "libcheck" && (arguments[1] == "32" || arguments[1] == "64"))
+    return CheckLibraries(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2]);
   if (arguments.size() == 2 && arguments[0] == "safety") return Safety(arguments[1]);
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;

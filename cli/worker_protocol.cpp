@@ -55,7 +55,12 @@ std::string StartLine(std::string_view clsid) { return "start " + std::string(cl
 
 std::optional<std::string> ReadStartLine(std::string_view line) {
   std::vector<std::string_view> fields = Fields(line);
-  if (fields.size() != 2 || fields[0] != "start" || !Braced(fields[1])) return std::nullopt;
+  if (fields.size() != 2 || fields[0] != "start" || fields[1].size() < 38 || !Braced(fields[1].substr(0, 38)))
+    return std::nullopt;
+  // A library's key goes on with its version and locale: "#1.0#409".
+  if (fields[1].size() > 38 && (fields[1][38] != '#' || fields[1].find_first_not_of("#.0123456789abcdef", 38) !=
+                                                           std::string_view::npos))
+    return std::nullopt;
   return std::string(fields[1]);
 }
 

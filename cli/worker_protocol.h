@@ -13,7 +13,8 @@
 // alone: a keyword, then its fields, each after one space. A reader takes a line whole or not
 // at all: one that is cut short, has a field too many or a field that doesn't read is none.
 
-// "start {CLSID}": the worker begins the item of that class.
+// "start {CLSID}": the worker begins the item of that class; "start {LIBID}#1.0#409", the item of
+// that library's version and locale (LibraryKey).
 std::string StartLine(std::string_view clsid);
 std::optional<std::string> ReadStartLine(std::string_view line);  // the braced CLSID
 

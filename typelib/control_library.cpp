@@ -13,13 +13,23 @@ ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo&
   return LoadLibraryFile(registration.loaderPath.c_str(), info);
 }
 
+LibraryCheck Checked(LibraryInfo& info, ErrorCode rc) {
+  LibraryCheck check = rc < 0 ? LibraryFailed(rc) : LibraryLoaded(info.typeCount);
+  DropModel(info);
+  ReleaseDroppedModels(nullptr);
+  return check;
+}
+
 }  // namespace
 
 LibraryCheck CheckControlLibrary(const CLSID& clsid, RegistryView view) {
   LibraryInfo info{};
   ErrorCode rc = LoadControlLibrary(clsid, view, info);
-  LibraryCheck check = rc < 0 ? LibraryFailed(rc) : LibraryLoaded(info.typeCount);
-  DropModel(info);
-  ReleaseDroppedModels(nullptr);
-  return check;
+  return Checked(info, rc);
+}
+
+LibraryCheck CheckLibraryFile(const std::wstring& path) {
+  LibraryInfo info{};
+  ErrorCode rc = LoadLibraryFile(path.c_str(), info);
+  return Checked(info, rc);
 }
