@@ -1,0 +1,213 @@
+// `ctrlscope-cli libs`, and a registered library's LIBID as the TARGET of the other commands.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/cli_fixture.h"
+#include "common/utf8.h"
+#include "support/scratch_class.h"
+
+namespace {
+
+// A library registered under HKEY_CLASSES_ROOT\TypeLib for one test, under a LIBID made up for
+// it (both architectures' tests share the prefix), removed with everything below it afterwards.
+class ScratchTypeLib {
+ public:
+  ScratchTypeLib() { EXPECT_EQ(CoCreateGuid(&libid_), S_OK); }
+  explicit ScratchTypeLib(const GUID& libid) : libid_(libid) {}
+  ~ScratchTypeLib() { RegDeleteTreeW(HKEY_CLASSES_ROOT, Key().c_str()); }
+  ScratchTypeLib(const ScratchTypeLib&) = delete;
+  ScratchTypeLib& operator=(const ScratchTypeLib&) = delete;
+
+  std::wstring Text() const { return Braced(libid_); }
+  // Registers version (as the registry's key names it) for locale 0 with a file for a platform.
+  void Register(const std::wstring& version, const std::wstring& name, const wchar_t* platform,
+                const std::wstring& path) {
+    Set(version, nullptr, name);
+    Set(version + L"\\0\\" + platform, nullptr, path);
+    Set(version + L"\\FLAGS", nullptr, L"2");
+  }
+
+ private:
+  std::wstring Key() const { return L"TypeLib\\" + Text(); }
+  void Set(const std::wstring& below, const wchar_t* value, const std::wstring& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (Key() + L"\\" + below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  GUID libid_{};
+};
+
+nlohmann::json LibsJson(std::vector<std::wstring> arguments, DWORD expectedExit) {
+  arguments.insert(arguments.begin(), L"libs");
+  arguments.push_back(L"--json");
+  ConsoleRun run = Cli(arguments);
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, expectedExit) << run.err;
+  EXPECT_EQ(run.err, "");
+  return nlohmann::json::parse(run.out);
+}
+
+// The rows of one LIBID, in the order the program wrote them.
+std::vector<nlohmann::json> RowsOf(const nlohmann::json& document, const std::wstring& libid) {
+  std::vector<nlohmann::json> rows;
+  for (const nlohmann::json& row : document["libraries"])
+    if (row["libid"] == WideToUtf8(libid)) rows.push_back(row);
+  return rows;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+// Registrations that are right, point nowhere, hold several versions (their order numeric, not
+// by text), give each platform its own file, end in a resource index, or crash the loader.
+TEST(LibsCommand, RegistrationsAsListedAndChecked) {
+  const std::wstring crashing = CorruptedLibrary(64);
+  ScratchTypeLib right, nowhere, versions, platforms, indexed, crashes;
+  right.Register(L"1.0", L"scratch right", L"win32", Fixture(L"variables.tlb"));
+  nowhere.Register(L"1.0", L"scratch nowhere", L"win32", L"C:\\nowhere\\none.tlb");
+  versions.Register(L"a.0", L"scratch versions", L"win32", Fixture(L"functions.tlb"));
+  versions.Register(L"2.1", L"scratch versions", L"win32", Fixture(L"variables.tlb"));
+  platforms.Register(L"1.0", L"scratch platforms", L"win32", Fixture(L"variables.tlb"));
+  platforms.Register(L"1.0", L"scratch platforms", L"win64", Fixture(L"functions.tlb"));
+  indexed.Register(L"1.0", L"scratch indexed", L"win32", Fixture(L"functions.dll") + L"\\1");
+  indexed.Register(L"2.0", L"scratch indexed", L"win32", Fixture(L"functions.dll") + L"\\7");
+  crashes.Register(L"1.0", L"scratch crashes", L"win32", crashing);
+
+  nlohmann::json listed = LibsJson({}, 0);
+  EXPECT_EQ(listed["schema"], 1);
+  EXPECT_TRUE(listed["collected"].is_string());
+  std::vector<nlohmann::json> rows = RowsOf(listed, right.Text());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["name"], "scratch right");
+  EXPECT_EQ(rows[0]["version"], (nlohmann::json{{"major", 1}, {"minor", 0}}));
+  EXPECT_EQ(rows[0]["lcid"], 0);
+  EXPECT_EQ(rows[0]["flags"], 2);
+  EXPECT_EQ(rows[0]["win32"]["exists"], true);
+  EXPECT_EQ(rows[0]["win32"]["registered"], WideToUtf8(Fixture(L"variables.tlb")));
+  EXPECT_TRUE(rows[0]["win64"].is_null());
+  EXPECT_FALSE(rows[0].contains("status")) << "unchecked rows have no check's fields";
+  EXPECT_EQ(RowsOf(listed, nowhere.Text())[0]["win32"]["exists"], false);
+  rows = RowsOf(listed, versions.Text());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["version"]["major"], 2);
+  EXPECT_EQ(rows[1]["version"], (nlohmann::json{{"major", 10}, {"minor", 0}}));
+  rows = RowsOf(listed, indexed.Text());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["win32"]["exists"], true) << "the file is the path without its resource index";
+  EXPECT_EQ(rows[1]["win32"]["exists"], true);
+
+  // Sorted by name, letters in either case: "scratch crashes" before "scratch indexed", ...
+  std::vector<std::string> names;
+  for (const nlohmann::json& row : listed["libraries"])
+    if (Lower(row["name"]).rfind("scratch ", 0) == 0) names.push_back(row["name"]);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                             [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); }));
+
+  for (int view : {32, 64}) {
+    SCOPED_TRACE(view);
+    nlohmann::json checked = LibsJson({L"--check", L"--view", std::to_wstring(view)}, 3);
+    EXPECT_EQ(checked["view"], view);
+    nlohmann::json row = RowsOf(checked, right.Text())[0];
+    EXPECT_EQ(row["status"], "ok");
+    EXPECT_GT(row["types"], 0);
+    EXPECT_EQ(RowsOf(checked, nowhere.Text())[0]["status"], "error");
+    rows = RowsOf(checked, indexed.Text());
+    EXPECT_EQ(rows[0]["status"], "ok") << "loaded as registered, with its index";
+    EXPECT_EQ(rows[1]["status"], "error") << "the file has no library of index 7";
+    row = RowsOf(checked, crashes.Text())[0];
+    EXPECT_EQ(row["status"], "crashed") << row.dump();
+    // A 64-bit process takes win64, a 32-bit one win32 alone: the two files differ in types.
+    nlohmann::json both = RowsOf(checked, platforms.Text())[0];
+    nlohmann::json only32 = RowsOf(checked, right.Text())[0];
+    if (view == 32) EXPECT_EQ(both["types"], only32["types"]);
+    else EXPECT_NE(both["types"], only32["types"]);
+  }
+
+  ConsoleRun text = Cli({L"libs", L"--check"});
+  EXPECT_EQ(text.exitCode, 3u);
+  EXPECT_NE(text.out.find(WideToUtf8(nowhere.Text()) + "  1.0  0  \"scratch nowhere\"  C:\\nowhere\\none.tlb  (missing)  error"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find(" libraries, "), std::string::npos);
+
+  ConsoleRun csv = Cli({L"libs", L"--csv", L"--check"});
+  EXPECT_EQ(csv.exitCode, 3u);
+  EXPECT_EQ(csv.out.substr(0, csv.out.find("\r\n")),
+            "libid,version.major,version.minor,lcid,name,flags,helpDir,win32.registered,win32.expanded,win32.exists,"
+            "win64.registered,win64.expanded,win64.exists,status,types,code,message");
+  EXPECT_NE(csv.out.find(WideToUtf8(versions.Text()) + ",10,0,0,scratch versions,2,,"), std::string::npos);
+  DeleteFileW(crashing.c_str());
+}
+
+TEST(LibsCommand, UsageErrors) {
+  ExpectFailure(Cli({L"libs", L"--view", L"48"}), 2, {"--view is 32 or 64"});
+  ExpectFailure(Cli({L"libs", L"--json", L"--csv"}), 2, {"excludes"});
+}
+
+// A braced LIBID names a registered library for show, idl, dump and compat: its highest version,
+// or the one after '#'; a class of the same GUID wins; probe refuses a library.
+TEST(LibraryTarget, FormsAndAmbiguities) {
+  ScratchTypeLib library;
+  library.Register(L"1.0", L"scratch target", L"win32", Fixture(L"variables.tlb"));
+  library.Register(L"a.0", L"scratch target", L"win32", Fixture(L"functions.tlb"));
+  library.Register(L"2.0", L"scratch target", L"win64", Fixture(L"functions.tlb"));
+  ScratchClass twin;
+  ScratchTypeLib twinLibrary(twin.Clsid());
+  twin.RegisterServer(Fixture(L"typetexts.tlb"));
+  twinLibrary.Register(L"1.0", L"scratch twin", L"win32", Fixture(L"variables.tlb"));
+
+  auto fileOf = [](const std::wstring& target) {
+    ConsoleRun run = Cli({L"show", target, L"--json"});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    return run.exitCode == 0 ? nlohmann::json::parse(run.out)["file"].get<std::string>() : std::string();
+  };
+  EXPECT_EQ(fileOf(library.Text()), WideToUtf8(Fixture(L"functions.tlb"))) << "the highest version is a.0";
+  EXPECT_EQ(fileOf(library.Text() + L"#1.0"), WideToUtf8(Fixture(L"variables.tlb")));
+  EXPECT_EQ(fileOf(library.Text() + L"#A.0"), WideToUtf8(Fixture(L"functions.tlb")));
+  EXPECT_EQ(fileOf(Braced(twin.Clsid())), WideToUtf8(Fixture(L"typetexts.tlb"))) << "a class wins over a library";
+  EXPECT_EQ(fileOf(Braced(twin.Clsid()) + L"#1.0"), WideToUtf8(Fixture(L"variables.tlb")));
+
+  for (const wchar_t* command : {L"idl", L"dump"}) {
+    ConsoleRun run = Cli({command, library.Text() + L"#1.0"});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(run.out, "");
+  }
+  ConsoleRun same = Cli({L"compat", library.Text() + L"#1.0", Fixture(L"variables.tlb")});
+  EXPECT_EQ(same.exitCode, 0u) << same.out << same.err;
+
+  GUID unknown{};
+  ASSERT_EQ(CoCreateGuid(&unknown), S_OK);
+  // 2.0 is registered for 64-bit processes alone.
+  const bool own32 = sizeof(void*) == 4;
+  struct Case {
+    std::vector<std::wstring> arguments;
+    std::string said;
+  } cases[] = {
+      {{L"show", Braced(unknown)}, "no class or type library is registered as " + WideToUtf8(Braced(unknown))},
+      {{L"show", library.Text() + L"#3.0"}, "no type library is registered as " + WideToUtf8(library.Text()) + "#3.0"},
+      {{L"show", library.Text() + L"#x"}, "no type library is registered as"},
+      {{L"idl", Braced(unknown) + L"#1.0"}, "no type library is registered as"},
+      {{L"probe", library.Text()}, "is a type library, not a class"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ExpectFailure(Cli(c.arguments), 1, {c.said});
+  }
+  ConsoleRun only64 = Cli({L"show", library.Text() + L"#2.0"});
+  if (own32) ExpectFailure(only64, 1, {"has no file registered for 32-bit processes"});
+  else EXPECT_EQ(only64.exitCode, 0u) << only64.err;
+}
