@@ -14,6 +14,7 @@
 #include "cli/diff_command.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
+#include "cli/find_command.h"
 #include "cli/idl_command.h"
 #include "cli/libs_command.h"
 #include "cli/list_command.h"
@@ -48,6 +49,7 @@ Exit codes:
   2  usage error: an unknown command or option, or a missing TARGET
 
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
+Exit codes of find: 0 when something matches, 1 when nothing does.
 Exit codes of libs --check: 0 when every library loads, 3 when one doesn't or a file is missing.
 Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
 or is not what list --json writes.
@@ -63,6 +65,7 @@ Examples:
   ctrlscope-cli dump C:\Windows\System32\stdole2.tlb --output stdole2.json
   ctrlscope-cli list --check --csv > controls.csv
   ctrlscope-cli libs --check
+  ctrlscope-cli find "*Color*"
   ctrlscope-cli show {00020430-0000-0000-C000-000000000046}#2.0
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
   ctrlscope-cli diff before.json after.json
@@ -133,6 +136,14 @@ int Run() {
   auto* libsJson = libsCommand->add_flag("--json", libs.json, "write one JSON document");
   libsCommand->add_flag("--csv", libs.csv, "write CSV (RFC 4180) with a header row")->excludes(libsJson);
   libsCommand->add_option("--view", libs.view, "whose registered path to use, 32 or 64 (this program's own by default)");
+
+  FindOptions find;
+  std::string findPattern;
+  CLI::App* findCommand =
+      app.add_subcommand("find", "Which registered libraries declare a type, member or constant of a name or GUID");
+  findCommand->add_option("PATTERN", findPattern, "a name (* and ? as wildcards, any case) or a braced GUID")->required();
+  findCommand->add_flag("--json", find.json, "write one JSON document instead of text");
+  findCommand->add_option("--view", find.view, "the registry view to search, 32 or 64 (this program's own by default)");
 
   ProbeOptions probe;
   std::string probeTarget;
@@ -207,6 +218,10 @@ int Run() {
     return RunDump(dump, StandardOutput(), StandardError());
   }
   if (*listCommand) return RunList(list, StandardOutput(), StandardError());
+  if (*findCommand) {
+    find.pattern = Utf8ToWide(findPattern);
+    return RunFind(find, StandardOutput(), StandardError());
+  }
   if (*libsCommand) return RunLibs(libs, StandardOutput(), StandardError());
   if (*probeCommand) {
     probe.target = Utf8ToWide(probeTarget);

@@ -14,6 +14,7 @@
 #include "discovery/class_registration.h"
 #include "discovery/interface_probe.h"
 #include "discovery/object_safety.h"
+#include "discovery/library_files.h"
 #include "discovery/registered_libraries.h"
 #include "typelib/control_library.h"
 
@@ -82,6 +83,20 @@ int CheckLibraries(RegistryView view, const std::string& listFile) {
   return 0;
 }
 
+// Searches the library of each key of the list file for the pattern.
+int Search(RegistryView view, const std::string& pattern, const std::string& listFile) {
+  const NamePattern wanted = MakeNamePattern(Utf8ToWide(pattern));
+  for (const std::string& item : Items(view, &listFile)) {
+    Answer(StartLine(item));
+    const std::wstring path = LibraryFileOfKey(item, view);
+    SearchAnswer answer;
+    NoteActivity(("reading the library " + WideToUtf8(path)).c_str());
+    answer.result = path.empty() ? TYPE_E_CANTLOADLIBRARY : SearchLibraryFile(path, wanted, answer.library);
+    Answer(SearchLine(answer));
+  }
+  return 0;
+}
+
 // The dialog's tree sorts a control's children by their texts as lstrcmpi compares them;
 // equal names go by identifier so that every run gives the same order.
 bool ShownBefore(const InterfaceEntry* a, const InterfaceEntry* b) {
@@ -135,6 +150,8 @@ int RunWorker(const std::vector<std::string>& arguments) {
   }
   if (arguments.size() == 3 && arguments[0] == "libcheck" && (arguments[1] == "32" || arguments[1] == "64"))
     return CheckLibraries(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2]);
+  if (arguments.size() == 4 && arguments[0] == "find" && (arguments[1] == "32" || arguments[1] == "64"))
+    return Search(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2], arguments[3]);
   if (arguments.size() == 2 && arguments[0] == "safety") return Safety(arguments[1]);
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;

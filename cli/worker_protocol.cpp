@@ -1,5 +1,7 @@
 #include "cli/worker_protocol.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <vector>
 
@@ -144,4 +146,37 @@ std::optional<ProbeLine> ReadProbeLine(std::string_view line) {
 
 std::string UnreadableAnswer(std::string_view line) {
   return "the worker's answer can't be read: " + std::string(line);
+}
+
+std::string SearchLine(const SearchAnswer& answer) {
+  if (FAILED(answer.result)) return "unread " + HexField(static_cast<DWORD>(answer.result));
+  nlohmann::json matches = nlohmann::json::array();
+  for (const NameMatch& match : answer.library.matches) matches.push_back({match.type, match.member, match.parameter});
+  nlohmann::json found = {answer.library.name, answer.library.major, answer.library.minor, std::move(matches)};
+  return "found " + found.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<SearchAnswer> ReadSearchLine(std::string_view line) {
+  std::vector<std::string_view> fields = Fields(line, 2);
+  if (fields.size() != 2) return std::nullopt;
+  SearchAnswer answer;
+  if (fields[0] == "unread") {
+    std::optional<DWORD> result = Hex(fields[1]);
+    if (!result || SUCCEEDED(static_cast<HRESULT>(*result))) return std::nullopt;
+    answer.result = static_cast<HRESULT>(*result);
+    return answer;
+  }
+  if (fields[0] != "found") return std::nullopt;
+  try {
+    nlohmann::json found = nlohmann::json::parse(fields[1]);
+    answer.library.name = found.at(0).get<std::string>();
+    answer.library.major = found.at(1).get<WORD>();
+    answer.library.minor = found.at(2).get<WORD>();
+    for (const nlohmann::json& match : found.at(3))
+      answer.library.matches.push_back(
+          {match.at(0).get<std::string>(), match.at(1).get<std::string>(), match.at(2).get<std::string>()});
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  return answer;
 }

@@ -8,6 +8,7 @@
 
 #include "discovery/control_health.h"
 #include "discovery/object_safety.h"
+#include "typelib/name_search.h"
 
 // The lines that a worker (worker_commands.h) writes to this program, written and read here
 // alone: a keyword, then its fields, each after one space. A reader takes a line whole or not
@@ -41,3 +42,12 @@ std::optional<ProbeLine> ReadProbeLine(std::string_view line);
 
 // What a row says of a worker whose line doesn't read.
 std::string UnreadableAnswer(std::string_view line);
+
+// A search's answer for one file: "found" and the library's name, version and matches as JSON
+// on the rest of the line, or "unread HRESULT" (eight hexadecimal digits) when it doesn't load.
+struct SearchAnswer {
+  HRESULT result = S_OK;
+  SearchedLibrary library;
+};
+std::string SearchLine(const SearchAnswer& answer);
+std::optional<SearchAnswer> ReadSearchLine(std::string_view line);

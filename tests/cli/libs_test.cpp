@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -210,4 +211,59 @@ TEST(LibraryTarget, FormsAndAmbiguities) {
   ConsoleRun only64 = Cli({L"show", library.Text() + L"#2.0"});
   if (own32) ExpectFailure(only64, 1, {"has no file registered for 32-bit processes"});
   else EXPECT_EQ(only64.exitCode, 0u) << only64.err;
+}
+
+// find by a whole name, by wildcards in either case, by a parameter's name and by a type's GUID,
+// with a library that crashes the loader among those read: one line on standard error for it.
+TEST(FindCommand, NamesWildcardsAndGuids) {
+  const std::wstring crashing = CorruptedLibrary(64);
+  ScratchTypeLib variables, crashes;
+  variables.Register(L"1.2", L"scratch find", L"win32", Fixture(L"variables.tlb"));
+  crashes.Register(L"1.0", L"scratch find crashes", L"win32", crashing);
+  const std::string file = WideToUtf8(Fixture(L"variables.tlb"));
+
+  struct Case {
+    std::wstring pattern;
+    std::string line;  // one line of standard output
+  } cases[] = {
+      {L"TopBit", "Variables 1.2  " + file + "  Colours.TopBit"},
+      {L"tOPbIT", "Variables 1.2  " + file + "  Colours.TopBit"},
+      {L"colou?s", "Variables 1.2  " + file + "  Colours"},
+      {L"*Functions", "Variables 1.2  " + file + "  OnlyFunctions"},
+      {L"Comp*", "Variables 1.2  " + file + "  OnlyFunctions.Compute"},
+      {L"tenLongs", "Variables 1.2  " + file + "  Fields.tenLongs"},
+      {L"{3F0E8B20-5A61-4C1E-9D2B-7E4A10C0A003}", "Variables 1.2  " + file + "  Colours"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.pattern));
+    ConsoleRun run = Cli({L"find", c.pattern});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_NE(("\r\n" + run.out).find("\r\n" + c.line + "\r\n"), std::string::npos) << run.out;
+    const std::string crashLine = "ctrlscope-cli: " + WideToUtf8(crashing) + ": not read: crashed";
+    EXPECT_NE(run.err.find(crashLine), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(crashLine), run.err.rfind(crashLine)) << "one line for it";
+  }
+  // Without a wildcard the whole name must match.
+  ConsoleRun part = Cli({L"find", L"TopBi"});
+  EXPECT_EQ(part.out.find("Colours.TopBit"), std::string::npos) << part.out;
+
+  ConsoleRun none = Cli({L"find", L"NoSuchNameAnywhere42"});
+  EXPECT_EQ(none.exitCode, 1u);
+  EXPECT_EQ(none.out, "");
+  ExpectFailure(Cli({L"find"}), 2, {"PATTERN is required"});
+
+  ConsoleRun json = Cli({L"find", L"TopBit", L"--json"});
+  ASSERT_EQ(json.exitCode, 0u) << json.err;
+  nlohmann::json document = nlohmann::json::parse(json.out);
+  nlohmann::json expected = {{"library", {{"name", "Variables"}, {"version", {{"major", 1}, {"minor", 2}}}, {"file", file}}},
+                             {"type", "Colours"},
+                             {"member", "TopBit"},
+                             {"parameter", nullptr}};
+  EXPECT_NE(std::find(document["matches"].begin(), document["matches"].end(), expected), document["matches"].end())
+      << document.dump();
+  bool unread = false;
+  for (const nlohmann::json& entry : document["unread"]) unread |= entry["file"] == WideToUtf8(crashing);
+  EXPECT_TRUE(unread) << document["unread"].dump();
+  DeleteFileW(crashing.c_str());
 }
