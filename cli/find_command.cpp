@@ -7,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/health_sweeps.h"
 #include "cli/json_output.h"
+#include "cli/sweep_progress.h"
 #include "cli/worker_protocol.h"
 #include "cli/worker_sweep.h"
 #include "common/text.h"
@@ -56,8 +57,12 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   auto failed = [&](size_t i, const WorkerFailure& failure) {
     searched[i].failure = (failure.kind == WorkerFailure::Kind::Hung ? "hung: " : "") + failure.said;
   };
-  SweepRun({}, {L"find", std::to_wstring(static_cast<int>(view)), options.pattern}, kLoadStallMs, false)
-      .Finish(keys, answered, failed);
+  {
+    ProgressLine progress("read", keys.size(), "libraries", options.quiet);
+    SweepInSlices({}, {L"find", std::to_wstring(static_cast<int>(view)), options.pattern}, kLoadStallMs,
+                  options.jobs.value_or(DefaultJobs()), keys, answered, failed,
+                  [&](size_t done) { progress.Update(done); });
+  }
 
   size_t matches = 0;
   Json found = Json::array(), unread = Json::array();

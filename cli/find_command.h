@@ -9,6 +9,8 @@ struct FindOptions {
   std::wstring pattern;
   bool json = false;
   std::optional<int> view;  // 32 or 64; this program's own when not given
+  std::optional<unsigned> jobs;  // sweeps at once; DefaultJobs() when not given
+  bool quiet = false;            // no progress on a console
 };
 
 // `find PATTERN`: the types, members, parameters and constants of every registered library and

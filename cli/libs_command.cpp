@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/health_sweeps.h"
 #include "cli/json_output.h"
+#include "cli/sweep_progress.h"
 #include "cli/worker_protocol.h"
 #include "cli/worker_sweep.h"
 #include "common/text.h"
@@ -29,7 +30,7 @@ const char* ViewName(RegistryView view) {
 
 // Loads each row's library, as the view's processes find it, in workers that go on past one
 // that crashes or stalls.
-void CheckRows(std::vector<LibraryRow>& rows, RegistryView view) {
+void CheckRows(std::vector<LibraryRow>& rows, RegistryView view, const LibsOptions& options) {
   std::vector<std::string> keys;
   std::vector<size_t> rowOfKey;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -50,8 +51,10 @@ void CheckRows(std::vector<LibraryRow>& rows, RegistryView view) {
     LibraryStatus status = failure.kind == WorkerFailure::Kind::Hung ? LibraryStatus::Hung : LibraryStatus::Crashed;
     rows[rowOfKey[i]].check = LibraryWorkerFailed(status, failure.said);
   };
-  SweepRun({}, {L"libcheck", std::to_wstring(static_cast<int>(view))}, kLoadStallMs, false)
-      .Finish(keys, answered, failed);
+  ProgressLine progress("checked", keys.size(), "libraries", options.quiet);
+  SweepInSlices({}, {L"libcheck", std::to_wstring(static_cast<int>(view))}, kLoadStallMs,
+                options.jobs.value_or(DefaultJobs()), keys, answered, failed,
+                [&](size_t done) { progress.Update(done); });
 }
 
 std::string VersionText(const RegisteredLibrary& library) {
@@ -193,7 +196,7 @@ int RunLibs(const LibsOptions& options, Output& out, Output& err) {
 
   std::vector<LibraryRow> rows;
   for (RegisteredLibrary& library : ReadRegisteredLibraries()) rows.push_back({std::move(library), {}});
-  if (options.check) CheckRows(rows, view);
+  if (options.check) CheckRows(rows, view, options);
 
   size_t failed = 0;
   for (const LibraryRow& row : rows) failed += options.check && Failed(row);

@@ -9,6 +9,8 @@ struct LibsOptions {
   bool json = false;
   bool csv = false;
   std::optional<int> view;  // 32 or 64: whose path --check loads; this program's own when not given
+  std::optional<unsigned> jobs;  // sweeps at once for --check; DefaultJobs() when not given
+  bool quiet = false;            // no progress on a console
 };
 
 // `libs`: every type library registered under HKCR\TypeLib, as text, CSV or JSON on out. The

@@ -36,6 +36,9 @@ const CLI::Validator kSeconds(
     },
     "SECONDS");
 
+// A number of sweeps at once: 1 to 64.
+const CLI::Range kJobs(1, 64);
+
 constexpr char kFooter[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
 (any class with an InprocServer32 key); else a braced LIBID of a registered type library,
 optionally with its version as {LIBID}#major.minor (hexadecimal); else the path of an existing file that holds a type
@@ -127,6 +130,9 @@ int Run() {
   listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
   listCommand->add_flag("--probe", list.probe, "create each instance in a worker and ask it for IObjectSafety");
   listCommand->add_option("--view", list.view, "the registry view to list, 32 or 64 (this program's own by default)");
+  listCommand->add_option("--jobs", list.jobs, "sweeps at once for --check and --probe (default: the processors, at most 8)")
+      ->check(kJobs);
+  listCommand->add_flag("--quiet", list.quiet, "write no progress to the console");
   listCommand->add_option("--timeout", list.timeoutSeconds, "seconds each instance of --probe may take (default 10)")
       ->check(kSeconds);
 
@@ -136,6 +142,8 @@ int Run() {
   auto* libsJson = libsCommand->add_flag("--json", libs.json, "write one JSON document");
   libsCommand->add_flag("--csv", libs.csv, "write CSV (RFC 4180) with a header row")->excludes(libsJson);
   libsCommand->add_option("--view", libs.view, "whose registered path to use, 32 or 64 (this program's own by default)");
+  libsCommand->add_option("--jobs", libs.jobs, "sweeps at once for --check (default: the processors, at most 8)")->check(kJobs);
+  libsCommand->add_flag("--quiet", libs.quiet, "write no progress to the console");
 
   FindOptions find;
   std::string findPattern;
@@ -144,6 +152,8 @@ int Run() {
   findCommand->add_option("PATTERN", findPattern, "a name (* and ? as wildcards, any case) or a braced GUID")->required();
   findCommand->add_flag("--json", find.json, "write one JSON document instead of text");
   findCommand->add_option("--view", find.view, "the registry view to search, 32 or 64 (this program's own by default)");
+  findCommand->add_option("--jobs", find.jobs, "sweeps at once (default: the processors, at most 8)")->check(kJobs);
+  findCommand->add_flag("--quiet", find.quiet, "write no progress to the console");
 
   ProbeOptions probe;
   std::string probeTarget;

@@ -267,3 +267,41 @@ TEST(FindCommand, NamesWildcardsAndGuids) {
   EXPECT_TRUE(unread) << document["unread"].dump();
   DeleteFileW(crashing.c_str());
 }
+
+// Sweeps in parallel give what one sweep gives, in the same order, a library that crashes the
+// loader among them (the slice that meets it goes on with a new worker).
+TEST(SweepJobs, OutputIsTheSameForOneJobAndMany) {
+  const std::wstring crashing = CorruptedLibrary(64);
+  ScratchTypeLib crashes, right;
+  crashes.Register(L"1.0", L"scratch jobs crashes", L"win32", crashing);
+  right.Register(L"1.0", L"scratch jobs right", L"win32", Fixture(L"variables.tlb"));
+  ScratchClass control;
+  control.RegisterServer(Fixture(L"functions.dll"));
+  control.RegisterAsControl(L"Scratch Jobs Control");
+  ScratchClass crashingControl;
+  crashingControl.RegisterServer(crashing);
+  crashingControl.RegisterAsControl(L"Scratch Jobs Crashing Control");
+
+  auto withoutCollected = [](const std::string& out) {
+    nlohmann::json document = nlohmann::json::parse(out);
+    document.erase("collected");
+    return document;
+  };
+  const std::vector<std::vector<std::wstring>> commands = {
+      {L"list", L"--check", L"--json"}, {L"libs", L"--check", L"--json"}, {L"find", L"*o*", L"--json"}};
+  for (const std::vector<std::wstring>& command : commands) {
+    SCOPED_TRACE(WideToUtf8(command[0]));
+    std::vector<std::wstring> one = command, many = command;
+    one.insert(one.end(), {L"--jobs", L"1"});
+    many.insert(many.end(), {L"--jobs", L"5"});
+    ConsoleRun a = Cli(one), b = Cli(many);
+    ASSERT_TRUE(a.finished && b.finished);
+    EXPECT_EQ(a.exitCode, b.exitCode);
+    EXPECT_EQ(a.err, b.err) << "no progress to a pipe, and the same failures";
+    EXPECT_EQ(withoutCollected(a.out), withoutCollected(b.out));
+    EXPECT_NE(a.out.find(WideToUtf8(crashing.substr(crashing.find_last_of(L'\\') + 1))), std::string::npos)
+        << "the crashing library is among them";
+  }
+  ExpectFailure(Cli({L"list", L"--check", L"--jobs", L"0"}), 2, {"--jobs"});
+  DeleteFileW(crashing.c_str());
+}
