@@ -79,6 +79,8 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
   std::string error;
   std::optional<Target> target = ResolveTarget(options.target, error, TargetScope::AnyView);
   if (!target) return Fail(err, error);
+  if (target->kind == Target::Kind::Library)
+    return Fail(err, WideToUtf8(options.target) + " is a type library, not a class");
   const std::vector<RegistryView> views = AskedViews(options.view);
   if (views.empty()) return Fail(err, "this Windows has no 64-bit view");
 

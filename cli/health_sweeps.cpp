@@ -29,10 +29,12 @@ std::wstring Companion(RegistryView view) {
 }
 
 
-ControlCheck::ControlCheck(RegistryView view)
-    : sweep_({}, {L"check", std::to_wstring(static_cast<int>(view))}, kLoadStallMs, true) {}
+ControlCheck::ControlCheck(RegistryView view, unsigned jobs)
+    : command_{L"check", std::to_wstring(static_cast<int>(view))}, jobs_(jobs) {
+  if (jobs_ <= 1) walking_.emplace(std::wstring(), command_, kLoadStallMs, true);
+}
 
-void ControlCheck::Finish(std::vector<ControlHealth>& rows) {
+void ControlCheck::Finish(std::vector<ControlHealth>& rows, const SweepProgress& progress) {
   auto answered = [&](size_t i, const std::string& line) {
     std::optional<LibraryCheck> check = ReadLibraryLine(line);
     if (check) rows[i].library = std::move(*check);
@@ -42,10 +44,21 @@ void ControlCheck::Finish(std::vector<ControlHealth>& rows) {
     LibraryStatus status = failure.kind == WorkerFailure::Kind::Hung ? LibraryStatus::Hung : LibraryStatus::Crashed;
     rows[i].library = LibraryWorkerFailed(status, failure.said);
   };
-  sweep_.Finish(Keys(rows), answered, failed);
+  if (!walking_) return SweepInSlices({}, command_, kLoadStallMs, jobs_, Keys(rows), answered, failed, progress);
+  size_t settled = 0;
+  auto counted = [&](size_t i, const std::string& line) {
+    bool read = answered(i, line);
+    if (read && progress) progress(++settled);
+    return read;
+  };
+  walking_->Finish(Keys(rows), counted, [&](size_t i, const WorkerFailure& failure) {
+    failed(i, failure);
+    if (progress) progress(++settled);
+  });
 }
 
-void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs) {
+void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs, unsigned jobs,
+                      const SweepProgress& progress) {
   // An instance can be made only by a process of the view's bitness.
   std::wstring worker;
   if (view != OwnView()) {
@@ -68,7 +81,7 @@ void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD
                                                                      : "";
     rows[i].objectSafety = SafetyProbe{std::nullopt, how + failure.said};
   };
-  SweepRun(worker, {L"safety"}, timeoutMs, false).Finish(Keys(rows), answered, failed);
+  SweepInSlices(worker, {L"safety"}, timeoutMs, jobs, Keys(rows), answered, failed, progress);
 }
 
 void CheckStaticSteps(RegistryView view, std::vector<ControlHealth>& rows) {

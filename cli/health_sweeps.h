@@ -2,26 +2,32 @@
 // Implemented in cli/health_sweeps.cpp.
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "cli/worker_sweep.h"
 #include "discovery/control_health.h"
 
-// Loads each control's library as the dialog would, in a worker process that is started again
-// past a library that crashed or stalled it. The first worker starts at once and finds the
-// controls itself; Finish gives each row what its check found.
+// Loads each control's library as the dialog would, in worker processes that are started again
+// past a library that crashed or stalled them, jobs sweeps at once. With one job the first
+// worker starts at once and finds the controls itself; Finish gives each row what its check
+// found.
 class ControlCheck {
  public:
-  explicit ControlCheck(RegistryView view);
-  void Finish(std::vector<ControlHealth>& rows);
+  ControlCheck(RegistryView view, unsigned jobs);
+  void Finish(std::vector<ControlHealth>& rows, const SweepProgress& progress = {});
 
  private:
-  SweepRun sweep_;
+  std::vector<std::wstring> command_;
+  unsigned jobs_;
+  std::optional<SweepRun> walking_;
 };
 
 // Creates each row's instance in a worker of the view's bitness (this program, or the other
-// architecture's ctrlscope-cli beside it), each with the timeout, and asks it for IObjectSafety.
-void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs);
+// architecture's ctrlscope-cli beside it), each with the timeout, and asks it for IObjectSafety;
+// jobs sweeps at once.
+void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs, unsigned jobs,
+                      const SweepProgress& progress = {});
 
 // Gives each row what the static steps of a host's activation find (registration, server,
 // dependencies, type library registration, kill bits); each file is read once.

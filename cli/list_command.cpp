@@ -7,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/health_sweeps.h"
 #include "cli/json_output.h"
+#include "cli/sweep_progress.h"
 #include "cli/worker.h"
 #include "common/error_codes.h"
 
@@ -120,15 +121,22 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
   // The check's worker loads the libraries while this process reads the registry.
+  const unsigned jobs = options.jobs.value_or(DefaultJobs());
   std::optional<ControlCheck> check;
-  if (options.check) check.emplace(view);
+  if (options.check) check.emplace(view, jobs);
   std::vector<ControlHealth> rows;
   if (Outcome read = Outcome::FromDialogResult(ReadControlHealth(view, rows)); read.Failed())
     return Fail(err, std::string("the catalogue of controls can't be read: ") + read.Message());
   // The static steps too, while the worker goes on.
   if (check && options.staticSteps) CheckStaticSteps(view, rows);
-  if (check) check->Finish(rows);
-  if (options.probe) ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds));
+  if (check) {
+    ProgressLine progress("checked", rows.size(), "controls", options.quiet);
+    check->Finish(rows, [&](size_t done) { progress.Update(done); });
+  }
+  if (options.probe) {
+    ProgressLine progress("probed", rows.size(), "controls", options.quiet);
+    ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds), jobs, [&](size_t done) { progress.Update(done); });
+  }
   FindProblems(rows);
 
   size_t ok = 0, failed = 0, broken = 0, scriptable = 0;

@@ -15,7 +15,9 @@
 #include "cli/doctor_command.h"
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
+#include "cli/find_command.h"
 #include "cli/idl_command.h"
+#include "cli/libs_command.h"
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/probe_command.h"
@@ -35,10 +37,15 @@ const CLI::Validator kSeconds(
     },
     "SECONDS");
 
+// A number of sweeps at once: 1 to 64.
+const CLI::Range kJobs(1, 64);
+
 constexpr char kFooter[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
-that is registered as a class; else a ProgID (its CurVer followed); else the path of an existing
-file that holds a type library (.tlb, .olb, .dll, .ocx, .exe, ...); else the name of a
-registered control, compared as the dialog compares names (ASCII letters in either case).
+that is registered as a class; else a braced LIBID of a registered type library, optionally
+with its version as {LIBID}#major.minor (hexadecimal); else a ProgID (its CurVer followed);
+else the path of an existing file that holds a type library (.tlb, .olb, .dll, .ocx, .exe, ...);
+else the name of a registered control, compared as the dialog compares names (ASCII letters in
+either case).
 
 Exit codes:
   0  success
@@ -49,6 +56,8 @@ Exit codes:
 Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
 Exit codes of doctor: 0 when no step failed in any view asked for, 3 when one did, 1 when TARGET
 names no class and no server.
+Exit codes of find: 0 when something matches, 1 when nothing does.
+Exit codes of libs --check: 0 when every library loads, 3 when one doesn't or a file is missing.
 Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
 or is not what list --json writes.
 Exit codes of compat: 0 when the two are the same library (cosmetic differences allowed), 1 when
@@ -62,6 +71,9 @@ Examples:
   ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
   ctrlscope-cli dump C:\Windows\System32\stdole2.tlb --output stdole2.json
   ctrlscope-cli list --check --csv > controls.csv
+  ctrlscope-cli libs --check
+  ctrlscope-cli find "*Color*"
+  ctrlscope-cli show {00020430-0000-0000-C000-000000000046}#2.0
   ctrlscope-cli probe "Demo Gallery Control" --timeout 30
   ctrlscope-cli doctor MSScriptControl.ScriptControl
   ctrlscope-cli doctor C:\Controls\grid.ocx --json
@@ -127,8 +139,30 @@ int Run() {
   listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
   listCommand->add_flag("--probe", list.probe, "create each instance in a worker and ask it for IObjectSafety");
   listCommand->add_option("--view", list.view, "the registry view to list, 32 or 64 (this program's own by default)");
+  listCommand->add_option("--jobs", list.jobs, "sweeps at once for --check and --probe (default: the processors, at most 8)")
+      ->check(kJobs);
+  listCommand->add_flag("--quiet", list.quiet, "write no progress to the console");
   listCommand->add_option("--timeout", list.timeoutSeconds, "seconds each instance of --probe may take (default 10)")
       ->check(kSeconds);
+
+  LibsOptions libs;
+  CLI::App* libsCommand = app.add_subcommand("libs", "List every type library registered on the machine");
+  libsCommand->add_flag("--check", libs.check, "load each library in a worker; exit 3 when one fails or its file is missing");
+  auto* libsJson = libsCommand->add_flag("--json", libs.json, "write one JSON document");
+  libsCommand->add_flag("--csv", libs.csv, "write CSV (RFC 4180) with a header row")->excludes(libsJson);
+  libsCommand->add_option("--view", libs.view, "whose registered path to use, 32 or 64 (this program's own by default)");
+  libsCommand->add_option("--jobs", libs.jobs, "sweeps at once for --check (default: the processors, at most 8)")->check(kJobs);
+  libsCommand->add_flag("--quiet", libs.quiet, "write no progress to the console");
+
+  FindOptions find;
+  std::string findPattern;
+  CLI::App* findCommand =
+      app.add_subcommand("find", "Which registered libraries declare a type, member or constant of a name or GUID");
+  findCommand->add_option("PATTERN", findPattern, "a name (* and ? as wildcards, any case) or a braced GUID")->required();
+  findCommand->add_flag("--json", find.json, "write one JSON document instead of text");
+  findCommand->add_option("--view", find.view, "the registry view to search, 32 or 64 (this program's own by default)");
+  findCommand->add_option("--jobs", find.jobs, "sweeps at once (default: the processors, at most 8)")->check(kJobs);
+  findCommand->add_flag("--quiet", find.quiet, "write no progress to the console");
 
   ProbeOptions probe;
   std::string probeTarget;
@@ -220,6 +254,11 @@ int Run() {
     list.staticSteps = !withoutStaticSteps;
     return RunList(list, StandardOutput(), StandardError());
   }
+  if (*findCommand) {
+    find.pattern = Utf8ToWide(findPattern);
+    return RunFind(find, StandardOutput(), StandardError());
+  }
+  if (*libsCommand) return RunLibs(libs, StandardOutput(), StandardError());
   if (*probeCommand) {
     probe.target = Utf8ToWide(probeTarget);
     return RunProbe(probe, StandardOutput(), StandardError());

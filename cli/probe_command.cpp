@@ -24,6 +24,7 @@ int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
   if (!target) return Fail(err, error);
   const std::string name = WideToUtf8(options.target);
   if (target->kind == Target::Kind::File) return Fail(err, name + " is a file, not a class: name a CLSID or a control");
+  if (target->kind == Target::Kind::Library) return Fail(err, name + " is a type library, not a class");
 
   const std::string clsid = GuidText(target->clsid);
   Worker worker;

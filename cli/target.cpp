@@ -7,6 +7,7 @@
 #include "discovery/class_lookup.h"
 #include "discovery/class_registration.h"
 #include "discovery/control_catalogue.h"
+#include "discovery/registered_libraries.h"
 #include "discovery/server_file.h"
 #include "typelib/loader.h"
 
@@ -93,6 +94,32 @@ bool IsClass(const CLSID& clsid, TargetScope scope) {
   return false;
 }
 
+// A registered library named by "{LIBID}" or "{LIBID}#major.minor", read from the file that
+// this program's view loads; none, with error set when the text has that form, otherwise.
+std::optional<Target> FindLibraryTarget(const std::wstring& text, std::string& error) {
+  std::optional<RegisteredLibrary> library = FindRegisteredLibrary(text);
+  if (!library) {
+    error = text.size() == 38 ? "no class or type library is registered as " + WideToUtf8(text)
+                              : "no type library is registered as " + WideToUtf8(text);
+    return std::nullopt;
+  }
+  const RegisteredFile* file = FileForView(*library, OwnView());
+  if (!file) {
+    error = "the type library " + WideToUtf8(text) + " has no file registered for " +
+            (OwnView() == RegistryView::Bits32 ? "32-bit" : "64-bit") + " processes";
+    return std::nullopt;
+  }
+  Target target;
+  target.kind = Target::Kind::Library;
+  target.clsid = library->libid;
+  target.path = FileOfView(file->expanded, OwnView());
+  return target;
+}
+
+bool LooksLikeLibraryVersion(const std::wstring& text, CLSID* guid) {
+  return text.size() > 39 && text[38] == L'#' && ParseBracedClsid(text.substr(0, 38), guid);
+}
+
 }  // namespace
 
 bool IsExistingFile(const std::wstring& path) {
@@ -103,10 +130,13 @@ bool IsExistingFile(const std::wstring& path) {
 std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error, TargetScope scope) {
   Target target;
   if (ParseBracedClsid(text, &target.clsid)) {
+    // A GUID that is both a class and a library is the class.
     if (IsClass(target.clsid, scope)) return target;
-    error = "no class is registered as " + WideToUtf8(text);
+    if (std::optional<Target> library = FindLibraryTarget(text, error)) return library;
+    if (scope == TargetScope::AnyView) error = "no class is registered as " + WideToUtf8(text);
     return std::nullopt;
   }
+  if (LooksLikeLibraryVersion(text, &target.clsid)) return FindLibraryTarget(text, error);
   if (std::optional<CLSID> named = ClassOfProgId(text)) {
     target.clsid = *named;
     return target;
@@ -120,7 +150,7 @@ std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error
 }
 
 std::optional<std::wstring> TargetPath(const Target& target) {
-  if (target.kind == Target::Kind::File) return target.path;
+  if (target.kind != Target::Kind::Class) return target.path;
   return ServerPath(target.clsid);
 }
 
@@ -128,5 +158,6 @@ std::string TargetFile(const Target& target) { return WideToUtf8(TargetPath(targ
 
 Outcome LoadTarget(const Target& target, LibraryInfo& info) {
   if (target.kind == Target::Kind::Class) return Outcome::FromDialogResult(LoadLibraryInfo(&target.clsid, info));
+  // A library by its LIBID is read as its file, so clsid (the LIBID) is not a class's.
   return Outcome::FromDialogResult(LoadLibraryFile(target.path.c_str(), info));
 }

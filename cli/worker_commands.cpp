@@ -15,6 +15,8 @@
 #include "discovery/class_registration.h"
 #include "discovery/interface_probe.h"
 #include "discovery/object_safety.h"
+#include "discovery/library_files.h"
+#include "discovery/registered_libraries.h"
 #include "typelib/control_library.h"
 
 namespace {
@@ -58,6 +60,41 @@ int Check(RegistryView view, const std::string* listFile) {
       return Outcome();
     }));
     Answer(LibraryLine(check));
+  }
+  return 0;
+}
+
+// Loads each registered library of the list file as a process of the view finds it, the path as
+// registered (a resource index and all), expanded.
+int CheckLibraries(RegistryView view, const std::string& listFile) {
+  for (const std::string& item : Items(view, &listFile)) {
+    Answer(StartLine(item));
+    std::optional<RegisteredLibrary> library = FindLibraryByKey(item);
+    const RegisteredFile* file = library ? FileForView(*library, view) : nullptr;
+    if (!file) {
+      Answer(LibraryLine(LibraryFailed(ERR_NO_SERVER_FILE)));
+      continue;
+    }
+    LibraryCheck check{};
+    ReadGuarded(("reading the library " + WideToUtf8(file->expanded)).c_str(), [&] {
+      check = CheckLibraryFile(FileOfView(file->expanded, view));
+      return ERR_NONE;
+    });
+    Answer(LibraryLine(check));
+  }
+  return 0;
+}
+
+// Searches the library of each key of the list file for the pattern.
+int Search(RegistryView view, const std::string& pattern, const std::string& listFile) {
+  const NamePattern wanted = MakeNamePattern(Utf8ToWide(pattern));
+  for (const std::string& item : Items(view, &listFile)) {
+    Answer(StartLine(item));
+    const std::wstring path = LibraryFileOfKey(item, view);
+    SearchAnswer answer;
+    NoteActivity(("reading the library " + WideToUtf8(path)).c_str());
+    answer.result = path.empty() ? TYPE_E_CANTLOADLIBRARY : SearchLibraryFile(path, wanted, answer.library);
+    Answer(SearchLine(answer));
   }
   return 0;
 }
@@ -114,6 +151,10 @@ int RunWorker(const std::vector<std::string>& arguments) {
     RegistryView view = arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
     return Check(view, arguments.size() == 3 ? &arguments[2] : nullptr);
   }
+  if (arguments.size() == 3 && arguments[0] == "libcheck" && (arguments[1] == "32" || arguments[1] == "64"))
+    return CheckLibraries(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2]);
+  if (arguments.size() == 4 && arguments[0] == "find" && (arguments[1] == "32" || arguments[1] == "64"))
+    return Search(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2], arguments[3]);
   if (arguments.size() == 2 && arguments[0] == "safety") return Safety(arguments[1]);
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;

@@ -1,5 +1,7 @@
 #include "cli/worker_protocol.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <vector>
 
@@ -70,7 +72,12 @@ std::string StartLine(std::string_view clsid) { return "start " + std::string(cl
 
 std::optional<std::string> ReadStartLine(std::string_view line) {
   std::vector<std::string_view> fields = Fields(line);
-  if (fields.size() != 2 || fields[0] != "start" || !Braced(fields[1])) return std::nullopt;
+  if (fields.size() != 2 || fields[0] != "start" || fields[1].size() < 38 || !Braced(fields[1].substr(0, 38)))
+    return std::nullopt;
+  // A library's key goes on with its version and locale: "#1.0#409".
+  if (fields[1].size() > 38 && (fields[1][38] != '#' || fields[1].find_first_not_of("#.0123456789abcdef", 38) !=
+                                                           std::string_view::npos))
+    return std::nullopt;
   return std::string(fields[1]);
 }
 
@@ -210,4 +217,37 @@ std::optional<Creation> ReadCreationLine(std::string_view line) {
 
 std::string UnreadableAnswer(std::string_view line) {
   return "the worker's answer can't be read: " + std::string(line);
+}
+
+std::string SearchLine(const SearchAnswer& answer) {
+  if (FAILED(answer.result)) return "unread " + HexField(static_cast<DWORD>(answer.result));
+  nlohmann::json matches = nlohmann::json::array();
+  for (const NameMatch& match : answer.library.matches) matches.push_back({match.type, match.member, match.parameter});
+  nlohmann::json found = {answer.library.name, answer.library.major, answer.library.minor, std::move(matches)};
+  return "found " + found.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<SearchAnswer> ReadSearchLine(std::string_view line) {
+  std::vector<std::string_view> fields = Fields(line, 2);
+  if (fields.size() != 2) return std::nullopt;
+  SearchAnswer answer;
+  if (fields[0] == "unread") {
+    std::optional<DWORD> result = Hex(fields[1]);
+    if (!result || SUCCEEDED(static_cast<HRESULT>(*result))) return std::nullopt;
+    answer.result = static_cast<HRESULT>(*result);
+    return answer;
+  }
+  if (fields[0] != "found") return std::nullopt;
+  try {
+    nlohmann::json found = nlohmann::json::parse(fields[1]);
+    answer.library.name = found.at(0).get<std::string>();
+    answer.library.major = found.at(1).get<WORD>();
+    answer.library.minor = found.at(2).get<WORD>();
+    for (const nlohmann::json& match : found.at(3))
+      answer.library.matches.push_back(
+          {match.at(0).get<std::string>(), match.at(1).get<std::string>(), match.at(2).get<std::string>()});
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  return answer;
 }

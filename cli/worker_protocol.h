@@ -9,12 +9,14 @@
 #include "discovery/control_health.h"
 #include "discovery/doctor.h"
 #include "discovery/object_safety.h"
+#include "typelib/name_search.h"
 
 // The lines that a worker (worker_commands.h, doctor_workers.h) writes to this program, written and read here
 // alone: a keyword, then its fields, each after one space. A reader takes a line whole or not
 // at all: one that is cut short, has a field too many or a field that doesn't read is none.
 
-// "start {CLSID}": the worker begins the item of that class.
+// "start {CLSID}": the worker begins the item of that class; "start {LIBID}#1.0#409", the item of
+// that library's version and locale (LibraryKey).
 std::string StartLine(std::string_view clsid);
 std::optional<std::string> ReadStartLine(std::string_view line);  // the braced CLSID
 
@@ -56,3 +58,12 @@ std::optional<Creation> ReadCreationLine(std::string_view line);
 
 // What a row says of a worker whose line doesn't read.
 std::string UnreadableAnswer(std::string_view line);
+
+// A search's answer for one file: "found" and the library's name, version and matches as JSON
+// on the rest of the line, or "unread HRESULT" (eight hexadecimal digits) when it doesn't load.
+struct SearchAnswer {
+  HRESULT result = S_OK;
+  SearchedLibrary library;
+};
+std::string SearchLine(const SearchAnswer& answer);
+std::optional<SearchAnswer> ReadSearchLine(std::string_view line);

@@ -1,7 +1,10 @@
 #include "cli/worker_sweep.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "cli/worker_protocol.h"
@@ -99,4 +102,48 @@ void SweepRun::Finish(const std::vector<std::string>& keys,
     }
     if (left < before) fruitless = 0;
   }
+}
+
+unsigned DefaultJobs() {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  return std::clamp<unsigned>(system.dwNumberOfProcessors, 1, 8);
+}
+
+void SweepInSlices(const std::wstring& exe, const std::vector<std::wstring>& command, DWORD stallMs, unsigned jobs,
+                   const std::vector<std::string>& keys,
+                   const std::function<bool(size_t, const std::string&)>& answered,
+                   const std::function<void(size_t, const WorkerFailure&)>& failed, const SweepProgress& progress) {
+  jobs = std::clamp<unsigned>(jobs, 1, static_cast<unsigned>(std::max<size_t>(keys.size(), 1)));
+  std::mutex reporting;
+  size_t settled = 0;
+  auto settle = [&] {
+    if (!progress) return;
+    std::lock_guard<std::mutex> lock(reporting);
+    progress(++settled);
+  };
+  auto sweep = [&](unsigned slice) {
+    std::vector<std::string> sliceKeys;
+    std::vector<size_t> indexes;
+    for (size_t i = slice; i < keys.size(); i += jobs) {
+      sliceKeys.push_back(keys[i]);
+      indexes.push_back(i);
+    }
+    SweepRun(exe, command, stallMs, false)
+        .Finish(
+            sliceKeys,
+            [&](size_t i, const std::string& line) {
+              bool read = answered(indexes[i], line);
+              if (read) settle();  // one that doesn't read is settled as failed
+              return read;
+            },
+            [&](size_t i, const WorkerFailure& failure) {
+              failed(indexes[i], failure);
+              settle();
+            });
+  };
+  std::vector<std::thread> threads;
+  for (unsigned slice = 1; slice < jobs; ++slice) threads.emplace_back(sweep, slice);
+  sweep(0);
+  for (std::thread& thread : threads) thread.join();
 }

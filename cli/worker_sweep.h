@@ -45,3 +45,19 @@ class SweepRun {
   Worker worker_;
   std::wstring listPath_;
 };
+
+// The number of sweeps that run at once by default: the machine's processors, at most 8.
+unsigned DefaultJobs();
+
+// What a sweep reports as it goes: called with the number of items settled so far, from any of
+// the sweeps' threads (one at a time).
+using SweepProgress = std::function<void(size_t settled)>;
+
+// Runs `jobs` sweeps at once, each with its own workers, over disjoint slices of the keys (item
+// i goes to slice i % jobs); answered and failed are called with the item's index in keys, from
+// the sweeps' threads, each item's by one thread alone. With one job it is one SweepRun.
+void SweepInSlices(const std::wstring& exe, const std::vector<std::wstring>& command, DWORD stallMs, unsigned jobs,
+                   const std::vector<std::string>& keys,
+                   const std::function<bool(size_t, const std::string&)>& answered,
+                   const std::function<void(size_t, const WorkerFailure&)>& failed,
+                   const SweepProgress& progress = {});

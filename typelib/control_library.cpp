@@ -13,13 +13,24 @@ ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo&
   return LoadLibraryFile(registration.loaderPath.c_str(), info);
 }
 
-}  // namespace
-
-LibraryCheck CheckControlLibrary(const CLSID& clsid, RegistryView view) {
-  LibraryInfo info{};
-  Outcome loaded = Outcome::FromDialogResult(LoadControlLibrary(clsid, view, info));
+LibraryCheck Checked(LibraryInfo& info, ErrorCode rc) {
+  Outcome loaded = Outcome::FromDialogResult(rc);
   LibraryCheck check = loaded.Failed() ? LibraryFailed(loaded) : LibraryLoaded(info.typeCount);
   DropModel(info);
   ReleaseDroppedModels(nullptr);
   return check;
+}
+
+}  // namespace
+
+LibraryCheck CheckControlLibrary(const CLSID& clsid, RegistryView view) {
+  LibraryInfo info{};
+  ErrorCode rc = LoadControlLibrary(clsid, view, info);
+  return Checked(info, rc);
+}
+
+LibraryCheck CheckLibraryFile(const std::wstring& path) {
+  LibraryInfo info{};
+  ErrorCode rc = LoadLibraryFile(path.c_str(), info);
+  return Checked(info, rc);
 }

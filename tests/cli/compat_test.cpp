@@ -167,7 +167,9 @@ TEST(CompatCommand, AStructuresLayoutBreaksCallers) {
   ConsoleRun run = Compat({Fixture(L"struct_layout_first.tlb"), Fixture(L"struct_layout_second.tlb")});
   EXPECT_EQ(run.exitCode, 3u) << run.err;
   size_t stamps = 0;
-  EXPECT_EQ(WithoutStamps(run.out, &stamps),
+  // Counted before the expected text is made, which names the count.
+  const std::string out = WithoutStamps(run.out, &stamps);
+  EXPECT_EQ(out,
             "breaking: Sample: its size changed: 8 -> 16\r\n"
             "breaking: Sample: its alignment changed: 4 -> 8\r\n"
             "breaking: Sample.first: its type changed: long -> double\r\n"

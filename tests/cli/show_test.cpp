@@ -49,7 +49,7 @@ TEST(ShowCommand, ExitCodesAndMessages) {
       {"class without a server key", {L"show", Braced(serverless.Clsid())}, 1,
        {"Could not retrieve control's filename [No InprocServer32?]"}},
       {"CLSID of no class", {L"show", L"{5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"}, 1,
-       {"no class is registered as {5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"}},
+       {"no class or type library is registered as {5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"}},
       {"ProgID of no class", {L"show", L"Ctrlscope.NoSuchProgId"}, 1, {"no control, class or file is named"}},
       {"a library that crashes the loader", {L"show", crashing}, 1, {"crashed while reading the library of"}},
   };

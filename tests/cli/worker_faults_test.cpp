@@ -122,7 +122,8 @@ bool KilledFromLinux(const std::string& tag) {
 // of its first items), from this process and from Linux: the sweep goes on with a new worker,
 // and at most the item it was on says that the worker ended.
 TEST(WorkerFaults, AWorkerKilledAtAnyPointOfItsStartCostsAtMostItsRow) {
-  ConsoleRun clean = Cli({L"list", L"--check", L"--json"});
+  // One sweep: its first worker is the one that is killed.
+  ConsoleRun clean = Cli({L"list", L"--check", L"--json", L"--jobs", L"1"});
   ASSERT_TRUE(clean.finished);
   ASSERT_EQ(clean.exitCode, 3u) << clean.err;  // the demo plain control has no library
   const std::map<std::string, nlohmann::json> cleanRows = Rows(clean);
@@ -139,7 +140,7 @@ TEST(WorkerFaults, AWorkerKilledAtAnyPointOfItsStartCostsAtMostItsRow) {
       SCOPED_TRACE(std::string(fromLinux ? "SIGKILL" : "TerminateProcess") + " " + std::to_string(delayMs) +
                    " ms after the worker appeared");
       const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
-      ConsoleRun run = Cli({L"list", L"--check", L"--json"}, 60000, [&](DWORD cli) {
+      ConsoleRun run = Cli({L"list", L"--check", L"--json", L"--jobs", L"1"}, 60000, [&](DWORD cli) {
         if (fromLinux ? StartKillFromLinux(tag, delayMs) : Terminate(cli, delayMs)) ++killed;
       });
       if (fromLinux && !KilledFromLinux(tag)) --killed;

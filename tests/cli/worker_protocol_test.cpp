@@ -18,6 +18,8 @@ TEST(WorkerProtocol, WrittenLinesReadBackAsTheyWere) {
   EXPECT_EQ(StartLine("{00020400-0000-0000-C000-000000000046}"), "start {00020400-0000-0000-C000-000000000046}");
   EXPECT_EQ(ReadStartLine(StartLine("{00020400-0000-0000-C000-000000000046}")),
             "{00020400-0000-0000-C000-000000000046}");
+  EXPECT_EQ(ReadStartLine(StartLine("{00020430-0000-0000-C000-000000000046}#2.0#409")),
+            "{00020430-0000-0000-C000-000000000046}#2.0#409");
 
   EXPECT_EQ(LibraryLine(LibraryLoaded(16)), "ok 16");
   EXPECT_EQ(LibraryLine(LibraryFailed(ERR_LOAD_LIBRARY)), "error -6");
@@ -125,7 +127,9 @@ TEST(WorkerProtocol, CutOrWrongLinesReadAsNothing) {
   const std::vector<std::string> starts = {"", "start", "start ", "start {00020400-0000-0000-C000-00000000004",
                                            "start {00020400-0000-0000-C000-000000000046} more",
                                            "start  {00020400-0000-0000-C000-000000000046}", "start ProgId.Name",
-                                           "begin {00020400-0000-0000-C000-000000000046}"};
+                                           "begin {00020400-0000-0000-C000-000000000046}",
+                                           "start {00020400-0000-0000-C000-000000000046}x",
+                                           "start {00020400-0000-0000-C000-000000000046}#2.0#g"};
   for (const std::string& line : starts) EXPECT_FALSE(ReadStartLine(line)) << line;
 
   const std::vector<std::string> libraries = {"", "ok", "ok ", "ok -1", "ok 1x", "ok 0x10", "ok 99999999999", "ok 1 2",

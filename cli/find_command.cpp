@@ -1,0 +1,102 @@
+#include "cli/find_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli/health_sweeps.h"
+#include "cli/json_output.h"
+#include "cli/sweep_progress.h"
+#include "cli/worker_protocol.h"
+#include "cli/worker_sweep.h"
+#include "common/text.h"
+#include "discovery/library_files.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Searched {
+  std::optional<SearchAnswer> answer;
+  std::string failure;  // why the file couldn't be read, when it couldn't
+};
+
+std::string WhereText(const NameMatch& match) {
+  std::string text = match.type;
+  if (!match.member.empty()) text += "." + match.member;
+  if (!match.parameter.empty()) text += "(" + match.parameter + ")";
+  return text;
+}
+
+}  // namespace
+
+int RunFind(const FindOptions& options, Output& out, Output& err) {
+  RegistryView view = OwnView();
+  if (options.view) {
+    if (*options.view != 32 && *options.view != 64) {
+      Fail(err, "--view is 32 or 64");
+      return EXIT_USAGE;
+    }
+    view = static_cast<RegistryView>(*options.view);
+  }
+  if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
+
+  const std::vector<LibraryFile> files = ReadLibraryFiles(view);
+  std::vector<std::string> keys;
+  for (const LibraryFile& file : files) keys.push_back(file.key);
+  std::vector<Searched> searched(files.size());
+  auto answered = [&](size_t i, const std::string& line) {
+    searched[i].answer = ReadSearchLine(line);
+    // A control's server that holds no library is no failure: many hold none.
+    if (searched[i].answer && FAILED(searched[i].answer->result) && files[i].key.size() > 38)
+      searched[i].failure = FormattedText("the platform's loader answers 0x%08lX",
+                                          static_cast<unsigned long>(searched[i].answer->result));
+    return searched[i].answer.has_value();
+  };
+  auto failed = [&](size_t i, const WorkerFailure& failure) {
+    searched[i].failure = (failure.kind == WorkerFailure::Kind::Hung ? "hung: " : "") + failure.said;
+  };
+  {
+    ProgressLine progress("read", keys.size(), "libraries", options.quiet);
+    SweepInSlices({}, {L"find", std::to_wstring(static_cast<int>(view)), options.pattern}, kLoadStallMs,
+                  options.jobs.value_or(DefaultJobs()), keys, answered, failed,
+                  [&](size_t done) { progress.Update(done); });
+  }
+
+  size_t matches = 0;
+  Json found = Json::array(), unread = Json::array();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string file = WideToUtf8(files[i].path);
+    if (!searched[i].failure.empty()) {
+      if (options.json) unread.push_back({{"file", file}, {"message", searched[i].failure}});
+      else Fail(err, file + ": not read: " + searched[i].failure);
+      continue;
+    }
+    if (!searched[i].answer || FAILED(searched[i].answer->result)) continue;
+    const SearchedLibrary& library = searched[i].answer->library;
+    for (const NameMatch& match : library.matches) {
+      ++matches;
+      if (options.json) {
+        found.push_back({{"library", {{"name", library.name},
+                                      {"version", {{"major", library.major}, {"minor", library.minor}}},
+                                      {"file", file}}},
+                         {"type", match.type},
+                         {"member", match.member.empty() ? Json(nullptr) : Json(match.member)},
+                         {"parameter", match.parameter.empty() ? Json(nullptr) : Json(match.parameter)}});
+      } else {
+        out.Utf8(library.name + " " + std::to_string(library.major) + "." + std::to_string(library.minor) + "  " +
+                 file + "  " + WhereText(match) + "\r\n");
+      }
+    }
+  }
+  if (options.json)
+    WriteJson({{"schema", 1},
+               {"pattern", WideToUtf8(options.pattern)},
+               {"view", static_cast<int>(view)},
+               {"matches", std::move(found)},
+               {"unread", std::move(unread)}},
+              out);
+  if (!out.Flush()) return Fail(err, "the output could not be written");
+  return matches > 0 ? EXIT_OK : EXIT_FAILED;
+}

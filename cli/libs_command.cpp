@@ -1,0 +1,212 @@
+#include "cli/libs_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "cli/health_sweeps.h"
+#include "cli/json_output.h"
+#include "cli/sweep_progress.h"
+#include "cli/worker_protocol.h"
+#include "cli/worker_sweep.h"
+#include "common/text.h"
+#include "discovery/control_health.h"
+#include "discovery/registered_libraries.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct LibraryRow {
+  RegisteredLibrary library;
+  LibraryCheck check;
+};
+
+const char* ViewName(RegistryView view) {
+  return view == RegistryView::Bits32 ? "32-bit processes" : "64-bit processes";
+}
+
+// Loads each row's library, as the view's processes find it, in workers that go on past one
+// that crashes or stalls.
+void CheckRows(std::vector<LibraryRow>& rows, RegistryView view, const LibsOptions& options) {
+  std::vector<std::string> keys;
+  std::vector<size_t> rowOfKey;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (FileForView(rows[i].library, view)) {
+      keys.push_back(LibraryKey(rows[i].library));
+      rowOfKey.push_back(i);
+    } else {
+      rows[i].check = {LibraryStatus::Error, std::nullopt, std::string("no file is registered for ") + ViewName(view),
+                       std::nullopt};
+    }
+  }
+  auto answered = [&](size_t i, const std::string& line) {
+    std::optional<LibraryCheck> check = ReadLibraryLine(line);
+    if (check) rows[rowOfKey[i]].check = std::move(*check);
+    return check.has_value();
+  };
+  auto failed = [&](size_t i, const WorkerFailure& failure) {
+    LibraryStatus status = failure.kind == WorkerFailure::Kind::Hung ? LibraryStatus::Hung : LibraryStatus::Crashed;
+    rows[rowOfKey[i]].check = LibraryWorkerFailed(status, failure.said);
+  };
+  ProgressLine progress("checked", keys.size(), "libraries", options.quiet);
+  SweepInSlices({}, {L"libcheck", std::to_wstring(static_cast<int>(view))}, kLoadStallMs,
+                options.jobs.value_or(DefaultJobs()), keys, answered, failed,
+                [&](size_t done) { progress.Update(done); });
+}
+
+std::string VersionText(const RegisteredLibrary& library) {
+  return FormattedText("%x.%x", library.major, library.minor);
+}
+
+std::string LcidText(const RegisteredLibrary& library) {
+  return FormattedText("%lx", static_cast<unsigned long>(library.lcid));
+}
+
+Json FileJson(const std::optional<RegisteredFile>& file) {
+  if (!file) return nullptr;
+  return {{"registered", WideToUtf8(file->registered)},
+          {"expanded", WideToUtf8(file->expanded)},
+          {"exists", file->exists}};
+}
+
+Json RowJson(const LibraryRow& row, bool checked) {
+  const RegisteredLibrary& library = row.library;
+  Json values = {{"libid", library.libidText},
+                 {"version", {{"major", library.major}, {"minor", library.minor}}},
+                 {"lcid", library.lcid},
+                 {"name", library.name},
+                 {"flags", library.flags ? Json(*library.flags) : Json(nullptr)},
+                 {"helpDir", library.helpDir},
+                 {"win32", FileJson(library.win32)},
+                 {"win64", FileJson(library.win64)}};
+  if (checked) {
+    values["status"] = LibraryStatusText(row.check.status);
+    values["types"] = row.check.types ? Json(*row.check.types) : Json(nullptr);
+    values["code"] = row.check.code ? Json(*row.check.code) : Json(nullptr);
+    values["message"] = row.check.message ? Json(*row.check.message) : Json(nullptr);
+  }
+  return values;
+}
+
+std::string ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = static_cast<DWORD>(std::size(name));
+  return GetComputerNameW(name, &length) ? WideToUtf8(std::wstring(name, length)) : "";
+}
+
+std::string UtcNow() {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  return FormattedText("%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                       now.wSecond);
+}
+
+void WriteLibsJson(const std::vector<LibraryRow>& rows, RegistryView view, bool checked, Output& out) {
+  Json libraries = Json::array();
+  for (const LibraryRow& row : rows) libraries.push_back(RowJson(row, checked));
+  WriteJson({{"schema", 1},
+             {"computer", ComputerName()},
+             {"collected", UtcNow()},
+             {"view", static_cast<int>(view)},
+             {"libraries", std::move(libraries)}},
+            out);
+}
+
+// RFC 4180: a field that holds a comma, a quote or a line break is quoted, its quotes doubled.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// A value as its cell: a text as it is, null as nothing, the rest as JSON text.
+std::string CellText(const Json& value) {
+  return value.is_null() ? "" : value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// The JSON's fields flat, a record's as "win32.registered", in the JSON's order.
+void WriteLibsCsv(const std::vector<LibraryRow>& rows, bool checked, Output& out) {
+  std::vector<std::string> fields = {"/libid", "/version/major", "/version/minor", "/lcid", "/name", "/flags",
+                                     "/helpDir"};
+  for (const char* platform : {"/win32", "/win64"})
+    for (const char* part : {"/registered", "/expanded", "/exists"}) fields.push_back(std::string(platform) + part);
+  if (checked) fields.insert(fields.end(), {"/status", "/types", "/code", "/message"});
+  std::string header;
+  for (const std::string& field : fields) {
+    std::string name = field.substr(1);
+    std::replace(name.begin(), name.end(), '/', '.');
+    header += (header.empty() ? "" : ",") + name;
+  }
+  out.Utf8(header + "\r\n");
+  for (const LibraryRow& row : rows) {
+    Json flat = RowJson(row, checked).flatten();
+    std::string line;
+    for (const std::string& field : fields) {
+      auto value = flat.find(field);
+      line += (line.empty() && &field == &fields.front() ? "" : ",") + CsvField(value == flat.end() ? "" : CellText(*value));
+    }
+    out.Utf8(line + "\r\n");
+  }
+}
+
+// One line a library: LIBID, version, locale, name, the file that the view's processes load
+// and what was found of it.
+void WriteLibsText(const std::vector<LibraryRow>& rows, RegistryView view, bool checked, Output& out) {
+  for (const LibraryRow& row : rows) {
+    const RegisteredLibrary& library = row.library;
+    const RegisteredFile* file = FileForView(library, view);
+    std::string line = library.libidText + "  " + VersionText(library) + "  " + LcidText(library) + "  \"" +
+                       library.name + "\"  ";
+    line += file ? WideToUtf8(file->expanded) + (file->exists ? "" : "  (missing)")
+                 : std::string("(none for ") + ViewName(view) + ")";
+    if (checked) {
+      line += std::string("  ") + LibraryStatusText(row.check.status);
+      if (row.check.types) line += " " + std::to_string(*row.check.types) + " types";
+      if (row.check.status != LibraryStatus::Ok && row.check.message) line += ": " + *row.check.message;
+    }
+    out.Utf8(line + "\r\n");
+  }
+}
+
+bool Failed(const LibraryRow& row) {
+  for (const std::optional<RegisteredFile>* file : {&row.library.win32, &row.library.win64})
+    if (*file && !(*file)->exists) return true;
+  return row.check.status != LibraryStatus::Ok;
+}
+
+}  // namespace
+
+int RunLibs(const LibsOptions& options, Output& out, Output& err) {
+  RegistryView view = OwnView();
+  if (options.view) {
+    if (*options.view != 32 && *options.view != 64) {
+      Fail(err, "--view is 32 or 64");
+      return EXIT_USAGE;
+    }
+    view = static_cast<RegistryView>(*options.view);
+  }
+  if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
+
+  std::vector<LibraryRow> rows;
+  for (RegisteredLibrary& library : ReadRegisteredLibraries()) rows.push_back({std::move(library), {}});
+  if (options.check) CheckRows(rows, view, options);
+
+  size_t failed = 0;
+  for (const LibraryRow& row : rows) failed += options.check && Failed(row);
+  if (options.json) WriteLibsJson(rows, view, options.check, out);
+  else if (options.csv) WriteLibsCsv(rows, options.check, out);
+  else {
+    WriteLibsText(rows, view, options.check, out);
+    out.Utf8(std::to_string(rows.size()) + " libraries" +
+             (options.check ? ", " + std::to_string(failed) + " failed" : std::string(" (not checked)")) + "\r\n");
+  }
+  if (!out.Flush()) return Fail(err, "the output could not be written");
+  return failed > 0 ? EXIT_SOME_FAILED : EXIT_OK;
+}

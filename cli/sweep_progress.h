@@ -1,0 +1,26 @@
+#pragma once
+// Implemented in cli/sweep_progress.cpp.
+#include <windows.h>
+
+#include <string>
+
+// A sweep's progress on one line of standard error, rewritten in place ("checked 120 of 656
+// controls"), only when standard error is a console; the line is cleared at the end.
+class ProgressLine {
+ public:
+  ProgressLine(std::string verb, size_t total, std::string noun, bool quiet);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Update(size_t done);
+
+ private:
+  void Write(const std::wstring& text);
+
+  HANDLE console_ = nullptr;  // none when the line isn't shown
+  std::string verb_, noun_;
+  size_t total_;
+  size_t width_ = 0;
+  DWORD lastTick_ = 0;
+};

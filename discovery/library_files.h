@@ -1,0 +1,20 @@
+#pragma once
+// Implemented in discovery/library_files.cpp.
+#include <string>
+#include <vector>
+
+#include "discovery/registry_view.h"
+
+// A file that holds a library, named by the key that a sweep's worker is handed: a registered
+// library's (LibraryKey) or a control's braced CLSID.
+struct LibraryFile {
+  std::string key;
+  std::wstring path;  // as a process of the view opens it
+};
+
+// Every registered library's file for the view, in libs' order, then every control's server of
+// the view in the catalogue's order; each file once, compared in either case.
+std::vector<LibraryFile> ReadLibraryFiles(RegistryView view);
+
+// The file of a key, as ReadLibraryFiles names it; empty when there is none.
+std::wstring LibraryFileOfKey(const std::string& key, RegistryView view);
