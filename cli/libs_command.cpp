@@ -85,7 +85,7 @@ Json RowJson(const LibraryRow& row, bool checked) {
   if (checked) {
     values["status"] = LibraryStatusText(row.check.status);
     values["types"] = row.check.types ? Json(*row.check.types) : Json(nullptr);
-    values["code"] = row.check.code ? Json(*row.check.code) : Json(nullptr);
+    values["code"] = row.check.error ? Json(static_cast<int>(row.check.error->Code())) : Json(nullptr);
     values["message"] = row.check.message ? Json(*row.check.message) : Json(nullptr);
   }
   return values;

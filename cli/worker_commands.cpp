@@ -76,10 +76,11 @@ int CheckLibraries(RegistryView view, const std::string& listFile) {
       continue;
     }
     LibraryCheck check{};
-    ReadGuarded(("reading the library " + WideToUtf8(file->expanded)).c_str(), [&] {
+    // The check holds what the read found.
+    static_cast<void>(ReadGuarded(("reading the library " + WideToUtf8(file->expanded)).c_str(), [&] {
       check = CheckLibraryFile(FileOfView(file->expanded, view));
-      return ERR_NONE;
-    });
+      return Outcome();
+    }));
     Answer(LibraryLine(check));
   }
   return 0;
