@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace {
 
@@ -87,14 +88,36 @@ constexpr RowField kFields[] = {
     {"problems", Words, Listing, ProblemsJson, {5}},
 };
 
-constexpr TextColumn kColumns[] = {{0, "", ""},   {9, "", ""},   {9, "-", ""}, {0, "", ""},
-                                   {16, "-", ""}, {0, "", "\""}, {0, "", ""}};
+Json ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &length) ? Json(WideToUtf8(std::wstring_view(name, length))) : Json(nullptr);
+}
+
+Json CollectedNow() {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  return FormattedText("%04d-%02d-%02dT%02d:%02d:%02dZ", int{now.wYear}, int{now.wMonth}, int{now.wDay},
+                       int{now.wHour}, int{now.wMinute}, int{now.wSecond});
+}
+
+constexpr DocumentField kCollection[] = {{"computer", ComputerName}, {"collected", CollectedNow}};
+
+// "!": safe for scripting (marked so, or by what IObjectSafety answered) and no kill bit.
+const char* ScriptableMark(const ControlHealth& r) { return ScriptableWithoutKillBit(r) ? "!" : "-"; }
+
+constexpr TextColumn kColumns[] = {{"CLSID", "", false, nullptr},   {"STATUS", "", false, nullptr},
+                                   {"LIBRARY", "-", false, nullptr}, {"MARKS", "", false, ScriptableMark},
+                                   {"PROBLEMS", "-", false, nullptr}, {"SERVER", "-", true, nullptr},
+                                   {"NAME", "", false, nullptr}};
 
 }  // namespace
 
 std::span<const RowField> RowFields() { return kFields; }
 
 std::span<const TextColumn> TextColumns() { return kColumns; }
+
+std::span<const DocumentField> CollectionFields() { return kCollection; }
 
 const RowField* FieldOfKind(FieldKind kind) {
   auto found = std::find_if(std::begin(kFields), std::end(kFields), [&](const RowField& f) { return f.kind == kind; });
