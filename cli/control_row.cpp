@@ -67,25 +67,25 @@ using enum FilledBy;
 
 constexpr RowField kFields[] = {
     {"clsid", Key, Listing, [](const ControlHealth& r) { return Json(r.clsidText); }, {1}},
-    {"name", Name, Listing, [](const ControlHealth& r) { return Json(r.name); }, {7}},
+    {"name", Name, Listing, [](const ControlHealth& r) { return Json(r.name); }, {6}},
     {"server", Text, Listing, [](const ControlHealth& r) { return Json(r.server); }},
-    {"serverExpanded", Text, Listing, [](const ControlHealth& r) { return Json(r.serverExpanded); }, {6}},
+    {"serverExpanded", Text, Listing, [](const ControlHealth& r) { return Json(r.serverExpanded); }, {5}},
     {"threadingModel", Text, Listing, [](const ControlHealth& r) { return Json(r.threadingModel); }},
     {"progId", Text, Listing, [](const ControlHealth& r) { return Optional(r.progId); }},
     {"progIdMatches", Flag, Listing, [](const ControlHealth& r) { return Optional(r.progIdMatches); }},
     {"serverExists", Flag, Listing, [](const ControlHealth& r) { return Json(r.serverExists); }},
     {"serverMachine", Text, Listing, [](const ControlHealth& r) { return Optional(r.serverMachine); }},
     {"bitnessMatches", Flag, Listing, [](const ControlHealth& r) { return Optional(r.bitnessMatches); }},
-    {"killBit", Flag, Listing, [](const ControlHealth& r) { return Json(r.killBit); }, {4, 3, "K"}},
-    {"safeForScripting", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForScripting); }, {4, 1, "S"}},
+    {"killBit", Flag, Listing, [](const ControlHealth& r) { return Json(r.killBit); }, {3, 3, "K"}},
+    {"safeForScripting", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForScripting); }, {3, 1, "S"}},
     {"safeForInitializing", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForInitializing); },
-     {4, 2, "I"}},
+     {3, 2, "I"}},
     {"status", Status, Check, [](const ControlHealth& r) { return Json(LibraryStatusText(r.library.status)); }, {2}},
-    {"code", Number, Check, [](const ControlHealth& r) { return Optional(r.library.code); }, {3, 2}},
+    {"code", Number, Check, [](const ControlHealth& r) { return Optional(r.library.code); }, {2, 2}},
     {"message", Text, Check, [](const ControlHealth& r) { return Optional(r.library.message); }},
-    {"types", Number, Check, [](const ControlHealth& r) { return Optional(r.library.types); }, {3, 1, " types"}},
+    {"types", Number, Check, [](const ControlHealth& r) { return Optional(r.library.types); }, {2, 1, " types"}},
     {"objectSafety", Record, Probe, SafetyJson},
-    {"problems", Words, Listing, ProblemsJson, {5}},
+    {"problems", Words, Listing, ProblemsJson, {4}},
 };
 
 Json ComputerName() {
@@ -106,10 +106,11 @@ constexpr DocumentField kCollection[] = {{"computer", ComputerName}, {"collected
 // "!": safe for scripting (marked so, or by what IObjectSafety answered) and no kill bit.
 const char* ScriptableMark(const ControlHealth& r) { return ScriptableWithoutKillBit(r) ? "!" : "-"; }
 
-constexpr TextColumn kColumns[] = {{"CLSID", "", false, nullptr},   {"STATUS", "", false, nullptr},
-                                   {"LIBRARY", "-", false, nullptr}, {"MARKS", "", false, ScriptableMark},
-                                   {"PROBLEMS", "-", false, nullptr}, {"SERVER", "-", true, nullptr},
-                                   {"NAME", "", false, nullptr}};
+using enum GivesWay;
+
+constexpr TextColumn kColumns[] = {{"CLSID", "", No, nullptr},        {"STATUS", "", No, nullptr},
+                                   {"MARKS", "", No, ScriptableMark}, {"PROBLEMS", "-", No, nullptr},
+                                   {"SERVER", "-", InMiddle, nullptr}, {"NAME", "", AtEnd, nullptr}};
 
 }  // namespace
 

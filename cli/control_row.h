@@ -39,13 +39,15 @@ struct RowField {
   TextPlace text = {};
 };
 
-// The text line's columns, in order, each its fields' texts one after the other under its
-// header, padded to the longest text of the column. The server's path is the column that gives
-// way: shortened in its middle so that the line fits the width; the name comes last.
+// The text line's columns, in order, each its fields' texts one after the other (blanks
+// between, none between flags' letters) under its header, padded to the longest text of the
+// column. So that the line fits kTextWidth, the server's path gives way first (shortened in its
+// middle), then the name, which comes last (cut at its end).
+enum class GivesWay { No, InMiddle, AtEnd };
 struct TextColumn {
   const char* header;
   const char* empty;  // shown when the fields give no text
-  bool givesWay;      // the path column
+  GivesWay givesWay;
   // A mark that follows the fields' texts and belongs to no field: null for none.
   const char* (*mark)(const ControlHealth& row);
 };

@@ -112,8 +112,13 @@ std::string ShortenedInMiddle(const std::string& text, size_t width) {
   return text.substr(0, OffsetOf(text, head)) + "..." + text.substr(OffsetOf(text, length - tail));
 }
 
+std::string CutAtEnd(const std::string& text, size_t width) {
+  if (Width(text) <= width || width <= 3) return text;
+  return text.substr(0, OffsetOf(text, width - 3)) + "...";
+}
+
 // A header line, then one line per row, its columns two blanks apart and each as wide as its
-// longest text; the path gives way so that the line fits kTextWidth.
+// longest text; the path and then the name give way so that the line fits kTextWidth.
 void WriteText(const std::vector<ControlHealth>& rows, Output& out) {
   const std::vector<const RowField*> shown = TextFields();
   const std::span<const TextColumn> columns = TextColumns();
@@ -122,7 +127,12 @@ void WriteText(const std::vector<ControlHealth>& rows, Output& out) {
   for (size_t i = 0; i < columns.size(); ++i) widths[i] = Width(columns[i].header);
   for (const ControlHealth& row : rows) {
     std::vector<std::string> texts(columns.size());
-    for (const RowField* field : shown) texts[field->text.column - 1] += TextOf(*field, field->value(row));
+    for (const RowField* field : shown) {
+      std::string text = TextOf(*field, field->value(row));
+      std::string& cell = texts[field->text.column - 1];
+      if (!cell.empty() && !text.empty() && field->kind != FieldKind::Flag) cell += ' ';
+      cell += text;
+    }
     for (size_t i = 0; i < columns.size(); ++i) {
       if (texts[i].empty()) texts[i] = columns[i].empty;
       if (columns[i].mark) texts[i] += columns[i].mark(row);
@@ -130,19 +140,25 @@ void WriteText(const std::vector<ControlHealth>& rows, Output& out) {
     }
     cells.push_back(std::move(texts));
   }
-  // The room left for the path: the line's width less the other columns and the blanks between.
-  constexpr size_t kNarrowestPath = 24;
-  size_t others = 2 * (columns.size() - 1);
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (!columns[i].givesWay) others += widths[i];
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (columns[i].givesWay)
-      widths[i] = std::min(widths[i], std::max(kNarrowestPath, others < kTextWidth ? kTextWidth - others : 0));
+  // The room that the columns which give way share: the line's width less the others and the
+  // blanks between. The path keeps at least kNarrowest, and leaves the rest to the name.
+  constexpr size_t kNarrowest = 20;
+  size_t others = 2 * (columns.size() - 1), path = 0, name = 0;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].givesWay == GivesWay::No) others += widths[i];
+    if (columns[i].givesWay == GivesWay::InMiddle) path = i;
+    if (columns[i].givesWay == GivesWay::AtEnd) name = i;
+  }
+  const size_t room = others < kTextWidth ? kTextWidth - others : 0;
+  widths[path] = std::min(widths[path], std::max(kNarrowest, room > widths[name] ? room - widths[name] : 0));
+  widths[name] = std::min(widths[name], std::max(kNarrowest, room > widths[path] ? room - widths[path] : 0));
 
   auto writeLine = [&](const std::vector<std::string>& texts) {
     std::string line;
     for (size_t i = 0; i < columns.size(); ++i) {
-      std::string text = columns[i].givesWay ? ShortenedInMiddle(texts[i], widths[i]) : texts[i];
+      std::string text = texts[i];
+      if (columns[i].givesWay == GivesWay::InMiddle) text = ShortenedInMiddle(text, widths[i]);
+      if (columns[i].givesWay == GivesWay::AtEnd) text = CutAtEnd(text, widths[i]);
       if (i + 1 < columns.size()) text.append(widths[i] - std::min(widths[i], Width(text)) + 2, ' ');
       line += text;
     }

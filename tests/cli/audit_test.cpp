@@ -179,7 +179,7 @@ TEST(Audit, TheOtherViewReadsAsTheOtherArchitecturesOwnList) {
   }
   ConsoleRun bad = Cli({L"list", L"--view", L"48"});
   EXPECT_EQ(bad.exitCode, 2u);
-  EXPECT_NE(bad.err.find("--view is 32 or 64"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("--view takes 32 or 64, not \"48\""), std::string::npos) << bad.err;
 }
 
 // Without the other architecture's program beside it, probing the other view says what it

@@ -40,7 +40,7 @@ TEST(IdlCommand, ExitCodesAndMessages) {
     DWORD exitCode;
     const char* said;  // on standard error
   } cases[] = {
-      {"missing target", {L"idl"}, 2, "TARGET is required"},
+      {"missing target", {L"idl"}, 2, "idl needs TARGET"},
       {"unknown option", {L"idl", Fixture(L"variables.dll"), L"--bogus"}, 2, "--bogus"},
       {"output without a file", {L"idl", Fixture(L"variables.dll"), L"--output"}, 2, "--output"},
       {"unknown name", {L"idl", L"No Such Control"}, 1, "no control, class or file is named \"No Such Control\""},

@@ -41,9 +41,9 @@ TEST(ProbeCommand, FailuresEndWithAMessageAndExitCodeOne) {
       {"no such control", {L"probe", L"No Such Control"}, 1, "no control, class or file is named"},
       {"a timeout that is no number", {L"probe", Braced(plain.Clsid()), L"--timeout", L"soon"}, 2, "--timeout"},
       {"a timeout that reads as a number but isn't one", {L"probe", Braced(plain.Clsid()), L"--timeout", L"nan"}, 2,
-       "a timeout is a positive number of seconds, not nan"},
+       "--timeout takes a positive number of seconds, not \"nan\""},
       {"a timeout of list --probe that isn't a number", {L"list", L"--probe", L"--timeout", L"nan"}, 2,
-       "a timeout is a positive number of seconds, not nan"},
+       "--timeout takes a positive number of seconds, not \"nan\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
