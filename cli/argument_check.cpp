@@ -116,8 +116,7 @@ ArgumentCheck CheckArguments(const CLI::App& app, std::vector<std::string>& argu
     const CommandHelp* help = FindCommandHelp(argument);
     if (!help) {
       // The workers' command is the program's own, and takes what it is given.
-      if (!app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argument; }).empty())
-        return {};
+      if (!app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argument; }).empty()) return {};
       std::string suggestion = Suggestion(argument, commands);
       return Usage("unknown command " + Quoted(argument) +
                        (suggestion.empty() ? "; the commands are " + Joined(commands) : suggestion),

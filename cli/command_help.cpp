@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr char kTarget[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
+constexpr char kTarget[] =
+    R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
 (any class with an InprocServer32 key); else the path of an existing file that holds a type
 library (.tlb, .olb, .dll, .ocx, .exe, ...); else the name of a registered control, compared
 as the dialog compares names (ASCII letters in either case).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "cli/exit_codes.h"
 #include "common/text.h"
 #include "common/utf8.h"
 
@@ -48,8 +49,8 @@ Json SafetyJson(const ControlHealth& row) {
   if (!probe.answer) return {{"error", probe.failure}};
   const ObjectSafety& answer = *probe.answer;
   if (FAILED(answer.created))
-    return {
-        {"error", FormattedText("no instance can be created (0x%08lX)", static_cast<unsigned long>(answer.created))}};
+    return {{"error", "no instance can be created (" + PlatformCodeText(answer.created) + ")"},
+            {"platformCode", PlatformCodeText(answer.created)}};
   if (!answer.implemented) return {{"implemented", false}};
   return {{"implemented", true},
           {"dispatch", InterfaceSafetyJson(answer.dispatch)},
@@ -82,6 +83,8 @@ constexpr RowField kFields[] = {
      {3, 2, "I"}},
     {"status", Status, Check, [](const ControlHealth& r) { return Json(LibraryStatusText(r.library.status)); }, {2}},
     {"code", Number, Check, [](const ControlHealth& r) { return Optional(r.library.code); }, {2, 2}},
+    {"platformCode", Text, Check,
+     [](const ControlHealth& r) { return r.library.code ? Optional(PlatformCode(*r.library.code)) : Json(nullptr); }},
     {"message", Text, Check, [](const ControlHealth& r) { return Optional(r.library.message); }},
     {"types", Number, Check, [](const ControlHealth& r) { return Optional(r.library.types); }, {2, 1, " types"}},
     {"objectSafety", Record, Probe, SafetyJson},
@@ -97,8 +100,8 @@ Json ComputerName() {
 Json CollectedNow() {
   SYSTEMTIME now{};
   GetSystemTime(&now);
-  return FormattedText("%04d-%02d-%02dT%02d:%02d:%02dZ", int{now.wYear}, int{now.wMonth}, int{now.wDay},
-                       int{now.wHour}, int{now.wMinute}, int{now.wSecond});
+  return FormattedText("%04d-%02d-%02dT%02d:%02d:%02dZ", int{now.wYear}, int{now.wMonth}, int{now.wDay}, int{now.wHour},
+                       int{now.wMinute}, int{now.wSecond});
 }
 
 constexpr DocumentField kCollection[] = {{"computer", ComputerName}, {"collected", CollectedNow}};
@@ -108,8 +111,8 @@ const char* ScriptableMark(const ControlHealth& r) { return ScriptableWithoutKil
 
 using enum GivesWay;
 
-constexpr TextColumn kColumns[] = {{"CLSID", "", No, nullptr},        {"STATUS", "", No, nullptr},
-                                   {"MARKS", "", No, ScriptableMark}, {"PROBLEMS", "-", No, nullptr},
+constexpr TextColumn kColumns[] = {{"CLSID", "", No, nullptr},         {"STATUS", "", No, nullptr},
+                                   {"MARKS", "", No, ScriptableMark},  {"PROBLEMS", "-", No, nullptr},
                                    {"SERVER", "-", InMiddle, nullptr}, {"NAME", "", AtEnd, nullptr}};
 
 }  // namespace

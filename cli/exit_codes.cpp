@@ -12,12 +12,19 @@ int Fail(Output& err, const std::string& message) {
   return EXIT_FAILED;
 }
 
+std::string PlatformCodeText(HRESULT result) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+  return text;
+}
+
+std::optional<std::string> PlatformCode(int code) {
+  if (code >= ERR_NO_FUNCDESC) return std::nullopt;
+  return PlatformCodeText(static_cast<HRESULT>(code));
+}
+
 std::string LoadErrorText(int code) {
   std::string text = ErrorMessage(code);
-  if (code < ERR_NO_FUNCDESC) {
-    char hresult[32];
-    std::snprintf(hresult, sizeof hresult, " (0x%08lX)", static_cast<unsigned long>(code));
-    text += hresult;
-  }
+  if (std::optional<std::string> platform = PlatformCode(code)) text += " (" + *platform + ")";
   return text;
 }

@@ -144,7 +144,8 @@ int Run() {
     return RunShow(show, StandardOutput(), StandardError());
   }
   if (*idlCommand) {
-    if (*idlOutputOption && idlOutput.empty()) return UsageError(NotValue("--output", kFile, ""), FindCommandHelp("idl"));
+    if (*idlOutputOption && idlOutput.empty())
+      return UsageError(NotValue("--output", kFile, ""), FindCommandHelp("idl"));
     return RunIdl({Utf8ToWide(idlTarget), Utf8ToWide(idlOutput)}, StandardOutput(), StandardError());
   }
   if (*dumpCommand) {
