@@ -121,7 +121,7 @@ TEST(IdlCommand, TextIsUtf8InLinesEndedWithCrLf) {
 }
 
 TEST(IdlCommand, HelpNamesIt) {
-  ConsoleRun help = Cli({L"--help"});
+  ConsoleRun help = Cli({L"idl", L"--help"});
   EXPECT_EQ(help.exitCode, 0u);
   for (const char* part : {"idl", "ctrlscope-cli idl C:\\Windows\\System32\\stdole2.tlb --output stdole2.idl"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
