@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "cli/exit_codes.h"
 #include "common/text.h"
+#include "common/utf8.h"
 
 namespace {
 
@@ -47,8 +49,8 @@ Json SafetyJson(const ControlHealth& row) {
   if (!probe.answer) return {{"error", probe.failure}};
   const ObjectSafety& answer = *probe.answer;
   if (FAILED(answer.created))
-    return {
-        {"error", FormattedText("no instance can be created (0x%08lX)", static_cast<unsigned long>(answer.created))}};
+    return {{"error", "no instance can be created (" + PlatformCodeText(answer.created) + ")"},
+            {"platformCode", PlatformCodeText(answer.created)}};
   if (!answer.implemented) return {{"implemented", false}};
   return {{"implemented", true},
           {"dispatch", InterfaceSafetyJson(answer.dispatch)},
@@ -66,41 +68,68 @@ using enum FilledBy;
 
 constexpr RowField kFields[] = {
     {"clsid", Key, Listing, [](const ControlHealth& r) { return Json(r.clsidText); }, {1}},
-    {"name", Name, Listing, [](const ControlHealth& r) { return Json(r.name); }, {7}},
+    {"name", Name, Listing, [](const ControlHealth& r) { return Json(r.name); }, {6}},
     {"server", Text, Listing, [](const ControlHealth& r) { return Json(r.server); }},
-    {"serverExpanded", Text, Listing, [](const ControlHealth& r) { return Json(r.serverExpanded); }, {6}},
+    {"serverExpanded", Text, Listing, [](const ControlHealth& r) { return Json(r.serverExpanded); }, {5}},
     {"threadingModel", Text, Listing, [](const ControlHealth& r) { return Json(r.threadingModel); }},
     {"progId", Text, Listing, [](const ControlHealth& r) { return Optional(r.progId); }},
     {"progIdMatches", Flag, Listing, [](const ControlHealth& r) { return Optional(r.progIdMatches); }},
     {"serverExists", Flag, Listing, [](const ControlHealth& r) { return Json(r.serverExists); }},
     {"serverMachine", Text, Listing, [](const ControlHealth& r) { return Optional(r.serverMachine); }},
     {"bitnessMatches", Flag, Listing, [](const ControlHealth& r) { return Optional(r.bitnessMatches); }},
-    {"killBit", Flag, Listing, [](const ControlHealth& r) { return Json(r.killBit); }, {4, 3, "K"}},
-    {"safeForScripting", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForScripting); }, {4, 1, "S"}},
+    {"killBit", Flag, Listing, [](const ControlHealth& r) { return Json(r.killBit); }, {3, 3, "K"}},
+    {"safeForScripting", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForScripting); }, {3, 1, "S"}},
     {"safeForInitializing", Flag, Listing, [](const ControlHealth& r) { return Json(r.safeForInitializing); },
-     {4, 2, "I"}},
+     {3, 2, "I"}},
     {"status", Status, Check, [](const ControlHealth& r) { return Json(LibraryStatusText(r.library.status)); }, {2}},
     {"code", Number, Check, [](const ControlHealth& r) {
        return r.library.error ? Json(static_cast<int>(r.library.error->Code())) : Json(nullptr);
-     }, {3, 2}},
+     }, {2, 2}},
+    {"platformCode", Text, Check, [](const ControlHealth& r) {
+       std::optional<long> platform = r.library.error ? r.library.error->PlatformCode() : std::nullopt;
+       return platform ? Json(PlatformCodeText(*platform)) : Json(nullptr);
+     }},
     {"message", Text, Check, [](const ControlHealth& r) { return Optional(r.library.message); }},
-    {"types", Number, Check, [](const ControlHealth& r) { return Optional(r.library.types); }, {3, 1, " types"}},
+    {"types", Number, Check, [](const ControlHealth& r) { return Optional(r.library.types); }, {2, 1, " types"}},
     {"missingDependencies", Words, Check, [](const ControlHealth& r) { return Optional(r.missingDependencies); }},
     {"typeLibRegistered", Flag, Check, [](const ControlHealth& r) { return Optional(r.typeLibRegistered); }},
     {"officeKillBit", Flag, Check, [](const ControlHealth& r) { return Optional(r.officeKillBit); }},
     {"hive", Text, Check, [](const ControlHealth& r) { return Optional(r.hive); }},
     {"objectSafety", Record, Probe, SafetyJson},
-    {"problems", Words, Listing, ProblemsJson, {5}},
+    {"problems", Words, Listing, ProblemsJson, {4}},
 };
 
-constexpr TextColumn kColumns[] = {{0, "", ""},   {9, "", ""},   {9, "-", ""}, {0, "", ""},
-                                   {16, "-", ""}, {0, "", "\""}, {0, "", ""}};
+Json ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &length) ? Json(WideToUtf8(std::wstring_view(name, length))) : Json(nullptr);
+}
+
+Json CollectedNow() {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  return FormattedText("%04d-%02d-%02dT%02d:%02d:%02dZ", int{now.wYear}, int{now.wMonth}, int{now.wDay}, int{now.wHour},
+                       int{now.wMinute}, int{now.wSecond});
+}
+
+constexpr DocumentField kCollection[] = {{"computer", ComputerName}, {"collected", CollectedNow}};
+
+// "!": safe for scripting (marked so, or by what IObjectSafety answered) and no kill bit.
+const char* ScriptableMark(const ControlHealth& r) { return ScriptableWithoutKillBit(r) ? "!" : "-"; }
+
+using enum GivesWay;
+
+constexpr TextColumn kColumns[] = {{"CLSID", "", No, nullptr},         {"STATUS", "", No, nullptr},
+                                   {"MARKS", "", No, ScriptableMark},  {"PROBLEMS", "-", No, nullptr},
+                                   {"SERVER", "-", InMiddle, nullptr}, {"NAME", "", AtEnd, nullptr}};
 
 }  // namespace
 
 std::span<const RowField> RowFields() { return kFields; }
 
 std::span<const TextColumn> TextColumns() { return kColumns; }
+
+std::span<const DocumentField> CollectionFields() { return kCollection; }
 
 const RowField* FieldOfKind(FieldKind kind) {
   auto found = std::find_if(std::begin(kFields), std::end(kFields), [&](const RowField& f) { return f.kind == kind; });

@@ -39,12 +39,28 @@ struct RowField {
   TextPlace text = {};
 };
 
-// The text line's columns, in order, each its fields' texts one after the other.
+// The text line's columns, in order, each its fields' texts one after the other (blanks
+// between, none between flags' letters) under its header, padded to the longest text of the
+// column. So that the line fits kTextWidth, the server's path gives way first (shortened in its
+// middle), then the name, which comes last (cut at its end).
+enum class GivesWay { No, InMiddle, AtEnd };
 struct TextColumn {
-  size_t width;       // padded with blanks after the text to this
+  const char* header;
   const char* empty;  // shown when the fields give no text
-  const char* quote;  // around the text
+  GivesWay givesWay;
+  // A mark that follows the fields' texts and belongs to no field: null for none.
+  const char* (*mark)(const ControlHealth& row);
 };
+constexpr size_t kTextWidth = 120;
+
+// The fields at the top of a list's document that say where and when it was collected: the
+// computer's name, and the time (UTC, ISO 8601). They differ between any two runs, so diff and
+// the comparison of saved outputs leave them out.
+struct DocumentField {
+  const char* name;
+  nlohmann::json (*value)();
+};
+std::span<const DocumentField> CollectionFields();
 
 // The fields in the order of the CSV header.
 std::span<const RowField> RowFields();

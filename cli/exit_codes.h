@@ -1,5 +1,8 @@
 #pragma once
 // Implemented in cli/exit_codes.cpp.
+#include <windows.h>
+
+#include <optional>
 #include <string>
 
 #include "cli/output.h"
@@ -16,6 +19,9 @@ constexpr int EXIT_TROUBLE = 2;  // a file can't be read or is not a saved list
 
 // Writes "ctrlscope-cli: message" (UTF-8) as a line on err and returns EXIT_FAILED.
 int Fail(Output& err, const std::string& message);
+
+// The platform's HRESULT that caused an error, as "0x8002801D".
+std::string PlatformCodeText(HRESULT result);
 
 // The dialog's message for a failed load; for a platform result that no code of the program
 // names (ERR_PLATFORM), its HRESULT too.

@@ -5,10 +5,12 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/argument_check.h"
+#include "cli/command_help.h"
 #include "cli/compat_command.h"
 #include "cli/crash_report.h"
 #include "cli/diff_command.h"
@@ -27,58 +29,38 @@
 
 namespace {
 
+// What each option's value is, as said when it is missing or wrong.
+constexpr char kSeconds[] = "a positive number of seconds";
+constexpr char kView[] = "32 or 64";
+constexpr char kFile[] = "a file name";
+constexpr char kJobs[] = "a number of sweeps at once, 1 to 64";
+constexpr char kHosts[] = "32, 64 or both";
+
 // A number of seconds that a timeout can be: positive and finite ("nan" and "inf" read as
 // numbers, and pass a check of the range).
-const CLI::Validator kSeconds(
-    [](std::string& text) -> std::string {
-      double seconds = 0;
-      if (CLI::detail::lexical_cast(text, seconds) && std::isfinite(seconds) && seconds > 0) return {};
-      return "a timeout is a positive number of seconds, not " + text;
-    },
-    "SECONDS");
+bool ReadSeconds(const std::string& text, double& seconds) {
+  return CLI::detail::lexical_cast(text, seconds) && std::isfinite(seconds) && seconds > 0;
+}
 
-// A number of sweeps at once: 1 to 64.
-const CLI::Range kJobs(1, 64);
+std::string NotValue(const char* option, const char* takes, const std::string& text) {
+  return std::string(option) + " takes " + takes + ", not \"" + text + "\"";
+}
 
-constexpr char kFooter[] = R"(TARGET is taken in this order: a braced CLSID such as {00000000-0000-0000-0000-000000000000}
-that is registered as a class; else a braced LIBID of a registered type library, optionally
-with its version as {LIBID}#major.minor (hexadecimal); else a ProgID (its CurVer followed);
-else the path of an existing file that holds a type library (.tlb, .olb, .dll, .ocx, .exe, ...);
-else the name of a registered control, compared as the dialog compares names (ASCII letters in
-either case).
+// A view given as an option's text: "32" or "64" alone.
+bool ReadView(const std::string& text, std::optional<int>& view) {
+  if (text != "32" && text != "64") return false;
+  view = std::stoi(text);
+  return true;
+}
 
-Exit codes:
-  0  success
-  1  the target was not found, its library failed to load, or the output file could not be written
-     (the message is on standard error)
-  2  usage error: an unknown command or option, or a missing TARGET
-
-Exit codes of list --check: 0 when no control has a problem, 3 when some control has one.
-Exit codes of doctor: 0 when no step failed in any view asked for, 3 when one did, 1 when TARGET
-names no class and no server.
-Exit codes of find: 0 when something matches, 1 when nothing does.
-Exit codes of libs --check: 0 when every library loads, 3 when one doesn't or a file is missing.
-Exit codes of diff: 0 when the lists are equal, 1 when they differ, 2 when a file can't be read
-or is not what list --json writes.
-Exit codes of compat: 0 when the two are the same library (cosmetic differences allowed), 1 when
-its differences are compatible or extend interfaces, 3 when some difference breaks programs built
-against OLD (extending ones too with --strict), 2 for a usage error or an input that can't be read.
-
-Examples:
-  ctrlscope-cli show "Demo Gallery Control" --reports
-  ctrlscope-cli show C:\Windows\System32\stdole2.tlb
-  ctrlscope-cli show {0002E005-0000-0000-C000-000000000046} --json > library.json
-  ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
-  ctrlscope-cli dump C:\Windows\System32\stdole2.tlb --output stdole2.json
-  ctrlscope-cli list --check --csv > controls.csv
-  ctrlscope-cli libs --check
-  ctrlscope-cli find "*Color*"
-  ctrlscope-cli show {00020430-0000-0000-C000-000000000046}#2.0
-  ctrlscope-cli probe "Demo Gallery Control" --timeout 30
-  ctrlscope-cli doctor MSScriptControl.ScriptControl
-  ctrlscope-cli doctor C:\Controls\grid.ocx --json
-  ctrlscope-cli diff before.json after.json
-  ctrlscope-cli compat baseline.json build\grid.ocx --strict)";
+// A number of sweeps at once: 1 to 64, in decimal digits alone.
+bool ReadJobs(const std::string& text, std::optional<unsigned>& jobs) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned number = static_cast<unsigned>(std::stoul(text));
+  if (number < 1 || number > 64) return false;
+  jobs = number;
+  return true;
+}
 
 // The command line as the platform holds it (UTF-16), handed to the parser as UTF-8.
 std::vector<std::string> Arguments() {
@@ -92,117 +74,103 @@ std::vector<std::string> Arguments() {
   return arguments;
 }
 
-// The help through the program's own output, in lines ended with CR LF like all it writes.
-int WriteHelp(const CLI::App& app, const CLI::Error& help) {
-  std::ostringstream out, err;
-  int code = app.exit(help, out, err);
+// Help in lines ended with CR LF, like all that the program writes.
+int WriteHelp(const CommandHelp* command) {
   std::string text;
-  for (char c : out.str()) text += c == '\n' ? "\r\n" : std::string(1, c);
+  for (char c : command ? CommandHelpText(*command) : ProgramHelp()) text += c == '\n' ? "\r\n" : std::string(1, c);
   StandardOutput().Utf8(text);
-  return code;
+  return EXIT_OK;
 }
 
 int Run() {
-  CLI::App app("ctrlscope-cli: the registered ActiveX controls and their type libraries, as text and JSON.",
-               "ctrlscope-cli");
+  CLI::App app("", "ctrlscope-cli");
+  app.set_help_flag();  // help is the program's own (command_help.h)
   bool version = false;
-  app.add_flag("--version", version, "print the version and exit");
-  app.footer(kFooter);
+  app.add_flag("--version", version);
   app.require_subcommand(0, 1);
 
   ShowOptions show;
   std::string showTarget;
-  CLI::App* showCommand = app.add_subcommand("show", "Show a type library as the dialog shows it");
-  showCommand->add_option("TARGET", showTarget, "a braced CLSID, a library file or a control's name")->required();
-  showCommand->add_flag("--reports", show.reports, "follow each line by its record's report");
-  showCommand->add_flag("--json", show.json, "write one JSON document instead of text");
+  CLI::App* showCommand = app.add_subcommand("show");
+  showCommand->add_option("TARGET", showTarget)->required();
+  showCommand->add_flag("--reports", show.reports);
+  showCommand->add_flag("--json", show.json);
 
-  IdlOptions idl;
   std::string idlTarget, idlOutput;
-  CLI::App* idlCommand = app.add_subcommand("idl", "Write a type library as IDL that compiles back into it");
-  idlCommand->add_option("TARGET", idlTarget, "a braced CLSID, a library file or a control's name")->required();
-  idlCommand->add_option("--output", idlOutput, "the file to write the IDL to (UTF-8) instead of standard output");
+  CLI::App* idlCommand = app.add_subcommand("idl");
+  idlCommand->add_option("TARGET", idlTarget)->required();
+  CLI::Option* idlOutputOption = idlCommand->add_option("--output", idlOutput, kFile);
 
-  DumpOptions dump;
   std::string dumpTarget, dumpOutput;
-  CLI::App* dumpCommand = app.add_subcommand("dump", "Write what a type library declares as one JSON document");
-  dumpCommand->add_option("TARGET", dumpTarget, "a braced CLSID, a library file or a control's name")->required();
-  dumpCommand->add_option("--output", dumpOutput, "the file to write the JSON to (UTF-8) instead of standard output");
+  CLI::App* dumpCommand = app.add_subcommand("dump");
+  dumpCommand->add_option("TARGET", dumpTarget)->required();
+  CLI::Option* dumpOutputOption = dumpCommand->add_option("--output", dumpOutput, kFile);
 
   ListOptions list;
-  CLI::App* listCommand = app.add_subcommand("list", "List every registered control, with no cap");
-  listCommand->add_flag("--check", list.check, "load each control's library as the dialog would; exit 3 on a problem");
+  std::string listView, listTimeout;
+  CLI::App* listCommand = app.add_subcommand("list");
+  listCommand->add_flag("--check", list.check);
+  listCommand->add_flag("--json", list.json);
+  listCommand->add_flag("--csv", list.csv);
+  listCommand->add_flag("--probe", list.probe);
+  CLI::Option* listViewOption = listCommand->add_option("--view", listView, kView);
+  CLI::Option* listTimeoutOption = listCommand->add_option("--timeout", listTimeout, kSeconds);
+  std::string listJobs;
+  CLI::Option* listJobsOption = listCommand->add_option("--jobs", listJobs, kJobs);
+  listCommand->add_flag("--quiet", list.quiet);
   // The benchmark's floor: --check without doctor's static steps; in no help and no suggestion.
   bool withoutStaticSteps = false;
   listCommand->add_flag("--bench-without-static-steps", withoutStaticSteps)->group("");
-  auto* listJson = listCommand->add_flag("--json", list.json, "write one JSON document");
-  listCommand->add_flag("--csv", list.csv, "write CSV (RFC 4180) with a header row")->excludes(listJson);
-  listCommand->add_flag("--probe", list.probe, "create each instance in a worker and ask it for IObjectSafety");
-  listCommand->add_option("--view", list.view, "the registry view to list, 32 or 64 (this program's own by default)");
-  listCommand->add_option("--jobs", list.jobs, "sweeps at once for --check and --probe (default: the processors, at most 8)")
-      ->check(kJobs);
-  listCommand->add_flag("--quiet", list.quiet, "write no progress to the console");
-  listCommand->add_option("--timeout", list.timeoutSeconds, "seconds each instance of --probe may take (default 10)")
-      ->check(kSeconds);
 
   LibsOptions libs;
-  CLI::App* libsCommand = app.add_subcommand("libs", "List every type library registered on the machine");
-  libsCommand->add_flag("--check", libs.check, "load each library in a worker; exit 3 when one fails or its file is missing");
-  auto* libsJson = libsCommand->add_flag("--json", libs.json, "write one JSON document");
-  libsCommand->add_flag("--csv", libs.csv, "write CSV (RFC 4180) with a header row")->excludes(libsJson);
-  libsCommand->add_option("--view", libs.view, "whose registered path to use, 32 or 64 (this program's own by default)");
-  libsCommand->add_option("--jobs", libs.jobs, "sweeps at once for --check (default: the processors, at most 8)")->check(kJobs);
-  libsCommand->add_flag("--quiet", libs.quiet, "write no progress to the console");
+  std::string libsView, libsJobs;
+  CLI::App* libsCommand = app.add_subcommand("libs");
+  libsCommand->add_flag("--check", libs.check);
+  libsCommand->add_flag("--json", libs.json);
+  libsCommand->add_flag("--csv", libs.csv);
+  CLI::Option* libsViewOption = libsCommand->add_option("--view", libsView, kView);
+  CLI::Option* libsJobsOption = libsCommand->add_option("--jobs", libsJobs, kJobs);
+  libsCommand->add_flag("--quiet", libs.quiet);
 
   FindOptions find;
-  std::string findPattern;
-  CLI::App* findCommand =
-      app.add_subcommand("find", "Which registered libraries declare a type, member or constant of a name or GUID");
-  findCommand->add_option("PATTERN", findPattern, "a name (* and ? as wildcards, any case) or a braced GUID")->required();
-  findCommand->add_flag("--json", find.json, "write one JSON document instead of text");
-  findCommand->add_option("--view", find.view, "the registry view to search, 32 or 64 (this program's own by default)");
-  findCommand->add_option("--jobs", find.jobs, "sweeps at once (default: the processors, at most 8)")->check(kJobs);
-  findCommand->add_flag("--quiet", find.quiet, "write no progress to the console");
+  std::string findPattern, findView, findJobs;
+  CLI::App* findCommand = app.add_subcommand("find");
+  findCommand->add_option("PATTERN", findPattern)->required();
+  findCommand->add_flag("--json", find.json);
+  CLI::Option* findViewOption = findCommand->add_option("--view", findView, kView);
+  CLI::Option* findJobsOption = findCommand->add_option("--jobs", findJobs, kJobs);
+  findCommand->add_flag("--quiet", find.quiet);
 
   ProbeOptions probe;
-  std::string probeTarget;
-  CLI::App* probeCommand = app.add_subcommand("probe", "List the interfaces an instance of a control answers to");
-  probeCommand->add_option("TARGET", probeTarget, "a braced CLSID or a control's name")->required();
-  probeCommand->add_flag("--json", probe.json, "write one JSON document instead of text");
-  probeCommand->add_option("--timeout", probe.timeoutSeconds, "seconds the instance may take (default 10)")
-      ->check(kSeconds);
+  std::string probeTarget, probeTimeout;
+  CLI::App* probeCommand = app.add_subcommand("probe");
+  probeCommand->add_option("TARGET", probeTarget)->required();
+  probeCommand->add_flag("--json", probe.json);
+  CLI::Option* probeTimeoutOption = probeCommand->add_option("--timeout", probeTimeout, kSeconds);
 
   DoctorCommandOptions doctor;
-  std::string doctorTarget;
-  CLI::App* doctorCommand =
-      app.add_subcommand("doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step");
-  doctorCommand->add_option("TARGET", doctorTarget, "a braced CLSID, a ProgID, a server file or a control's name")
-      ->required();
-  doctorCommand->add_option("--view", doctor.view, "the hosts to explain: 32, 64 or both (the default)");
-  auto* doctorCreate =
-      doctorCommand->add_flag("--create", doctor.create, "create an instance in a worker (runs the control's code)");
-  doctorCommand->add_option("--timeout", doctor.timeoutSeconds, "seconds the instance of --create may take (default 10)")
-      ->check(kSeconds)
-      ->needs(doctorCreate);
-  doctorCommand->add_flag("--json", doctor.json, "write one JSON document instead of text");
+  std::string doctorTarget, doctorTimeout;
+  CLI::App* doctorCommand = app.add_subcommand("doctor");
+  doctorCommand->add_option("TARGET", doctorTarget)->required();
+  doctorCommand->add_option("--view", doctor.view, kHosts);
+  doctorCommand->add_flag("--create", doctor.create);
+  CLI::Option* doctorTimeoutOption = doctorCommand->add_option("--timeout", doctorTimeout, kSeconds);
+  doctorCommand->add_flag("--json", doctor.json);
 
   std::string diffBefore, diffAfter;
   bool diffJson = false;
-  CLI::App* diffCommand = app.add_subcommand("diff", "The controls added, removed and changed between two lists");
-  diffCommand->add_option("BEFORE", diffBefore, "a file that list --json wrote")->required();
-  diffCommand->add_option("AFTER", diffAfter, "another such file")->required();
-  diffCommand->add_flag("--json", diffJson, "write one JSON document instead of text");
+  CLI::App* diffCommand = app.add_subcommand("diff");
+  diffCommand->add_option("BEFORE", diffBefore)->required();
+  diffCommand->add_option("AFTER", diffAfter)->required();
+  diffCommand->add_flag("--json", diffJson);
 
   CompatOptions compat;
   std::string compatOld, compatNew;
-  CLI::App* compatCommand =
-      app.add_subcommand("compat", "Does a new version of a library break programs built against the old one?");
-  compatCommand->add_option("OLD", compatOld, "the released library: a TARGET, or a file that dump wrote")
-      ->required();
-  compatCommand->add_option("NEW", compatNew, "its new version: a TARGET, or a file that dump wrote")->required();
-  compatCommand->add_flag("--json", compat.json, "write one JSON document instead of text");
-  compatCommand->add_flag("--strict", compat.strict,
-                          "count an interface that gains methods as breaking (its implementers)");
+  CLI::App* compatCommand = app.add_subcommand("compat");
+  compatCommand->add_option("OLD", compatOld)->required();
+  compatCommand->add_option("NEW", compatNew)->required();
+  compatCommand->add_flag("--json", compat.json);
+  compatCommand->add_flag("--strict", compat.strict);
 
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;
@@ -210,60 +178,81 @@ int Run() {
   workerCommand->add_option("ARGUMENTS", workerArguments)->expected(-1);
 
   std::vector<std::string> arguments = Arguments();
+  const ArgumentCheck checked = CheckArguments(app, arguments);
+  if (checked.outcome == ArgumentCheck::Outcome::Help) return WriteHelp(checked.command);
+  if (checked.outcome == ArgumentCheck::Outcome::Usage) return UsageError(checked.message, checked.command);
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  if (arguments.size() > 1 && arguments[1][0] != '-' &&
-      app.get_subcommands([&](CLI::App* command) { return command->get_name() == arguments[1]; }).empty()) {
-    Fail(StandardError(), "unknown command \"" + arguments[1] + "\"\r\nRun ctrlscope-cli --help for the commands.");
-    return EXIT_USAGE;
-  }
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp& e) {
-    return WriteHelp(app, e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return WriteHelp(app, e);
   } catch (const CLI::ParseError& e) {
-    Fail(StandardError(), std::string(e.what()) + "\r\nRun ctrlscope-cli --help for the commands and options.");
-    return EXIT_USAGE;
+    // What the check above lets through and the parser still refuses.
+    return UsageError(e.what(), nullptr);
   }
 
   if (version) {
     StandardOutput().Utf8("ctrlscope-cli " CTRLSCOPE_VERSION "\r\n");
     return EXIT_OK;
   }
-  if (app.get_subcommands().empty()) {
-    Fail(StandardError(), "a command is required\r\nRun ctrlscope-cli --help for the commands.");
-    return EXIT_USAGE;
-  }
+  if (app.get_subcommands().empty()) return UsageError("a command is required", nullptr);
   if (*showCommand) {
     show.target = Utf8ToWide(showTarget);
     return RunShow(show, StandardOutput(), StandardError());
   }
   if (*idlCommand) {
-    idl.target = Utf8ToWide(idlTarget);
-    idl.output = Utf8ToWide(idlOutput);
-    return RunIdl(idl, StandardOutput(), StandardError());
+    if (*idlOutputOption && idlOutput.empty())
+      return UsageError(NotValue("--output", kFile, ""), FindCommandHelp("idl"));
+    return RunIdl({Utf8ToWide(idlTarget), Utf8ToWide(idlOutput)}, StandardOutput(), StandardError());
   }
   if (*dumpCommand) {
-    dump.target = Utf8ToWide(dumpTarget);
-    dump.output = Utf8ToWide(dumpOutput);
-    return RunDump(dump, StandardOutput(), StandardError());
+    if (*dumpOutputOption && dumpOutput.empty())
+      return UsageError(NotValue("--output", kFile, ""), FindCommandHelp("dump"));
+    return RunDump({Utf8ToWide(dumpTarget), Utf8ToWide(dumpOutput)}, StandardOutput(), StandardError());
   }
   if (*listCommand) {
+    const CommandHelp* help = FindCommandHelp("list");
+    if (list.json && list.csv) return UsageError("--json and --csv are two forms of the output: give one", help);
+    if (*listTimeoutOption && !list.probe)
+      return UsageError("--timeout is how long --probe waits for each instance: give it with --probe", help);
+    if (*listTimeoutOption && !ReadSeconds(listTimeout, list.timeoutSeconds))
+      return UsageError(NotValue("--timeout", kSeconds, listTimeout), help);
+    if (*listViewOption && !ReadView(listView, list.view)) return UsageError(NotValue("--view", kView, listView), help);
+    if (*listJobsOption && !list.check && !list.probe)
+      return UsageError("--jobs is how many sweeps of --check or --probe run at once: give it with one of them", help);
+    if (*listJobsOption && !ReadJobs(listJobs, list.jobs)) return UsageError(NotValue("--jobs", kJobs, listJobs), help);
     list.staticSteps = !withoutStaticSteps;
     return RunList(list, StandardOutput(), StandardError());
   }
+  if (*libsCommand) {
+    const CommandHelp* help = FindCommandHelp("libs");
+    if (libs.json && libs.csv) return UsageError("--json and --csv are two forms of the output: give one", help);
+    if (*libsViewOption && !ReadView(libsView, libs.view)) return UsageError(NotValue("--view", kView, libsView), help);
+    if (*libsJobsOption && !libs.check)
+      return UsageError("--jobs is how many sweeps of --check run at once: give it with --check", help);
+    if (*libsJobsOption && !ReadJobs(libsJobs, libs.jobs)) return UsageError(NotValue("--jobs", kJobs, libsJobs), help);
+    return RunLibs(libs, StandardOutput(), StandardError());
+  }
   if (*findCommand) {
+    const CommandHelp* help = FindCommandHelp("find");
+    if (*findViewOption && !ReadView(findView, find.view)) return UsageError(NotValue("--view", kView, findView), help);
+    if (*findJobsOption && !ReadJobs(findJobs, find.jobs)) return UsageError(NotValue("--jobs", kJobs, findJobs), help);
     find.pattern = Utf8ToWide(findPattern);
     return RunFind(find, StandardOutput(), StandardError());
   }
-  if (*libsCommand) return RunLibs(libs, StandardOutput(), StandardError());
   if (*probeCommand) {
+    if (*probeTimeoutOption && !ReadSeconds(probeTimeout, probe.timeoutSeconds))
+      return UsageError(NotValue("--timeout", kSeconds, probeTimeout), FindCommandHelp("probe"));
     probe.target = Utf8ToWide(probeTarget);
     return RunProbe(probe, StandardOutput(), StandardError());
   }
   if (*doctorCommand) {
+    const CommandHelp* help = FindCommandHelp("doctor");
+    if (doctor.view != "32" && doctor.view != "64" && doctor.view != "both")
+      return UsageError(NotValue("--view", kHosts, doctor.view), help);
+    if (*doctorTimeoutOption && !doctor.create)
+      return UsageError("--timeout is how long --create waits for the instance: give it with --create", help);
+    if (*doctorTimeoutOption && !ReadSeconds(doctorTimeout, doctor.timeoutSeconds))
+      return UsageError(NotValue("--timeout", kSeconds, doctorTimeout), help);
     doctor.target = Utf8ToWide(doctorTarget);
     return RunDoctor(doctor, StandardOutput(), StandardError());
   }

@@ -39,7 +39,8 @@ int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
         std::optional<ProbeLine> read = ReadProbeLine(line);
         if (!read) return Fail(err, name + ": " + UnreadableAnswer(line));
         if (read->kind == ProbeLine::Kind::NotCreated)
-          return Fail(err, name + ": no instance of the class can be created");
+          return Fail(err,
+                      name + ": no instance of the class can be created (" + PlatformCodeText(read->created) + ")");
         if (read->kind == ProbeLine::Kind::Interface) interfaces.push_back({read->name, GuidText(read->iid)});
         if (read->kind != ProbeLine::Kind::Done) continue;
         break;

@@ -146,6 +146,11 @@ std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error
     target.path = text;
     return target;
   }
+  if (DWORD attributes = GetFileAttributesW(text.c_str());
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = "\"" + WideToUtf8(text) + "\" is a folder: name a library file in it, a CLSID or a control";
+    return std::nullopt;
+  }
   return FindControlNamed(text, error, scope);
 }
 

@@ -10,6 +10,7 @@
 #include "cli/doctor_workers.h"
 #include "cli/output.h"
 #include "cli/worker_protocol.h"
+#include "common/com_ptr.h"
 #include "common/error_codes.h"
 #include "common/guid_text.h"
 #include "discovery/class_registration.h"
@@ -115,7 +116,10 @@ int Probe(const std::string& text) {
   const InterfaceEntry* registered = BuildInterfaceList();
   InterfaceEntry* probed = ProbeClass(clsid, registered);
   if (!probed) {
-    Answer(WriteProbeLine({ProbeLine::Kind::NotCreated}));
+    // Why: the platform's answer to the same creation (E_OUTOFMEMORY when the list had no room).
+    ComPtr<IUnknown> instance;
+    HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, instance.PutVoid());
+    Answer(WriteProbeLine({ProbeLine::Kind::NotCreated, {}, {}, FAILED(created) ? created : E_OUTOFMEMORY}));
     return 0;
   }
   Answer(WriteProbeLine({ProbeLine::Kind::Created}));

@@ -139,6 +139,7 @@ std::optional<ObjectSafety> ReadSafetyLine(std::string_view line) {
 
 std::string WriteProbeLine(const ProbeLine& line) {
   std::string text = kProbeKeywords[static_cast<int>(line.kind)];
+  if (line.kind == ProbeLine::Kind::NotCreated) return text + " " + HexField(static_cast<DWORD>(line.created));
   if (line.kind != ProbeLine::Kind::Interface) return text;
   // One line each: a name can't carry a line break into the next.
   std::string name = line.name;
@@ -153,6 +154,12 @@ std::optional<ProbeLine> ReadProbeLine(std::string_view line) {
     if (fields[0] != kProbeKeywords[kind]) continue;
     ProbeLine read;
     read.kind = static_cast<ProbeLine::Kind>(kind);
+    if (read.kind == ProbeLine::Kind::NotCreated) {
+      std::optional<DWORD> created = fields.size() == 2 ? Hex(fields[1]) : std::nullopt;
+      if (!created || SUCCEEDED(static_cast<HRESULT>(*created))) return std::nullopt;
+      read.created = static_cast<HRESULT>(*created);
+      return read;
+    }
     if (read.kind != ProbeLine::Kind::Interface) {
       if (fields.size() != 1) return std::nullopt;
       return read;

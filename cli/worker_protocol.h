@@ -31,12 +31,13 @@ std::string SafetyLine(const ObjectSafety& safety);
 std::optional<ObjectSafety> ReadSafetyLine(std::string_view line);
 
 // An interface probe's lines: "created", then "iface {IID} NAME" for each interface that the
-// instance answers to, then "done"; or "nocreate" alone.
+// instance answers to, then "done"; or "nocreate HRESULT" alone (why no instance was made).
 struct ProbeLine {
   enum class Kind { Created, Interface, Done, NotCreated };
   Kind kind = Kind::Done;
   IID iid{};              // for Interface
   std::string name = {};  // for Interface: UTF-8, the rest of the line
+  HRESULT created = S_OK;  // for NotCreated: a failure
 };
 std::string WriteProbeLine(const ProbeLine& line);
 std::optional<ProbeLine> ReadProbeLine(std::string_view line);

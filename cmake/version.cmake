@@ -18,5 +18,7 @@ function(add_version_resource target description)
   set(rc "${CMAKE_BINARY_DIR}/generated/${target}-version.rc")
   configure_file("${CMAKE_SOURCE_DIR}/resources/version.rc.in" "${rc}" @ONLY)
   target_sources(${target} PRIVATE "${rc}")
+  # The resource compiler reports no included headers, so a new version rebuilds it by this.
+  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/generated/ctrlscope_version.h")
   target_link_libraries(${target} PRIVATE ctrlscope_version)
 endfunction()

@@ -2,7 +2,8 @@
 # The release as a Windows user gets it: makes the zip in a scratch folder of the build, checks
 # it against its SHA256SUMS and that it holds the programs and documents alone, unpacks it into
 # a new Wine prefix in which nothing of the project is registered, and there opens and closes
-# the dialog of both architectures and runs ctrlscope-cli where the zip holds it.
+# the dialog of both architectures and runs ctrlscope-cli where the zip holds it: --version, list
+# and every example of its help.
 # Usage: test-release-zip.sh BUILD_DIR VERSION
 set -eu
 build="$1"
@@ -51,4 +52,5 @@ mkdir "$prefix/drive_c/ctrlscope"
     said=$(wine "$cli" --version) || { echo "$arch: ctrlscope-cli --version failed" >&2; exit 1; }
     case "$said" in *"$3"*) ;; *) echo "$arch: ctrlscope-cli --version said: $said" >&2; exit 1 ;; esac
     wine "$cli" list >/dev/null || { echo "$arch: ctrlscope-cli list failed" >&2; exit 1; }
-  done' sh "$build/x86_64/ctrlscope_open_close.exe" "$prefix/drive_c/ctrlscope" "$version")
+    "$4/run-help-examples.sh" "$cli" "C:\\examples\\$arch" || { echo "$arch: an example of the help failed" >&2; exit 1; }
+  done' sh "$build/x86_64/ctrlscope_open_close.exe" "$prefix/drive_c/ctrlscope" "$version" "$tools")

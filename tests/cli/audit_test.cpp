@@ -179,7 +179,7 @@ TEST(Audit, TheOtherViewReadsAsTheOtherArchitecturesOwnList) {
   }
   ConsoleRun bad = Cli({L"list", L"--view", L"48"});
   EXPECT_EQ(bad.exitCode, 2u);
-  EXPECT_NE(bad.err.find("--view is 32 or 64"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("--view takes 32 or 64, not \"48\""), std::string::npos) << bad.err;
 }
 
 // Without the other architecture's program beside it, probing the other view says what it
@@ -215,7 +215,7 @@ TEST(Audit, AWorkerThatAnswersWrongFailsItsRowAlone) {
        {{"error", "the worker's answer can't be read: safety 00000000 00000001 00000003 80004002 00000000 0000000G"}}},
       {L"", {{"error", "the worker's answer can't be read: "}}},
       {L"safety none", {{"implemented", false}}},
-      {L"nocreate 80040154", {{"error", "no instance can be created (0x80040154)"}}},
+      {L"nocreate 80040154", {{"error", "no instance can be created (0x80040154)"}, {"platformCode", "0x80040154"}}},
       {L"safety 00000000 00000001 00000000 80004002 00000000 00000000",
        nlohmann::json::parse(R"({"implemented": true, "dispatch": {"supported": ["INTERFACESAFE_FOR_UNTRUSTED_CALLER"],
          "enabled": []}, "persistPropertyBag": {"error": "0x80004002"}})")},

@@ -93,7 +93,7 @@ TEST(CompatCommand, UsageAndInputsThatCantBeRead) {
     std::vector<std::wstring> arguments;
     const char* said;
   } cases[] = {
-      {"no NEW", {good}, "NEW is required"},
+      {"no NEW", {good}, "compat needs NEW"},
       {"unknown option", {good, good, L"--bogus"}, "--bogus"},
       {"unknown name", {L"No Such Control", good}, "no control, class or file is named \"No Such Control\""},
       {"file without a library as NEW", {good, text}, "Could not load library"},

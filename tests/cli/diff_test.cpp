@@ -325,5 +325,5 @@ TEST(DiffCommand, BadInputsSayWhy) {
   ConsoleRun oneFile = Cli({L"diff", goodFile.Path()});
   EXPECT_EQ(oneFile.exitCode, 2u);
   EXPECT_EQ(oneFile.out, "");
-  EXPECT_NE(oneFile.err.find("AFTER is required"), std::string::npos) << oneFile.err;
+  EXPECT_NE(oneFile.err.find("diff needs AFTER"), std::string::npos) << oneFile.err;
 }

@@ -216,7 +216,7 @@ TEST(DumpCommand, ExitCodesAndTheOutputFile) {
     DWORD exitCode;
     const char* said;
   } cases[] = {
-      {"missing target", {L"dump"}, 2, "TARGET is required"},
+      {"missing target", {L"dump"}, 2, "dump needs TARGET"},
       {"unknown name", {L"dump", L"No Such Control"}, 1, "no control, class or file is named \"No Such Control\""},
       {"a library that crashes the loader", {L"dump", crashing}, 1, "crashed while reading the library of"},
       {"an output that can't be written",

@@ -40,7 +40,7 @@ TEST(IdlCommand, ExitCodesAndMessages) {
     DWORD exitCode;
     const char* said;  // on standard error
   } cases[] = {
-      {"missing target", {L"idl"}, 2, "TARGET is required"},
+      {"missing target", {L"idl"}, 2, "idl needs TARGET"},
       {"unknown option", {L"idl", Fixture(L"variables.dll"), L"--bogus"}, 2, "--bogus"},
       {"output without a file", {L"idl", Fixture(L"variables.dll"), L"--output"}, 2, "--output"},
       {"unknown name", {L"idl", L"No Such Control"}, 1, "no control, class or file is named \"No Such Control\""},
@@ -121,7 +121,7 @@ TEST(IdlCommand, TextIsUtf8InLinesEndedWithCrLf) {
 }
 
 TEST(IdlCommand, HelpNamesIt) {
-  ConsoleRun help = Cli({L"--help"});
+  ConsoleRun help = Cli({L"idl", L"--help"});
   EXPECT_EQ(help.exitCode, 0u);
   for (const char* part : {"idl", "ctrlscope-cli idl C:\\Windows\\System32\\stdole2.tlb --output stdole2.idl"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;

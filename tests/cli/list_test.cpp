@@ -165,8 +165,8 @@ TEST(ListCommand, CsvAndTextHoldTheSameRowsAsJson) {
   const std::vector<std::string> header = {
       "clsid",          "name",           "server",  "serverExpanded",   "threadingModel",      "progId",
       "progIdMatches",  "serverExists",   "serverMachine", "bitnessMatches", "killBit",       "safeForScripting",
-      "safeForInitializing", "status",    "code",    "message",          "types",               "missingDependencies",
-      "typeLibRegistered", "officeKillBit", "hive", "objectSafety",    "problems"};
+      "safeForInitializing", "status",    "code",    "platformCode",     "message",             "types",
+      "missingDependencies", "typeLibRegistered", "officeKillBit", "hive", "objectSafety",  "problems"};
   ASSERT_EQ(records.size(), controls.size() + 1);
   EXPECT_EQ(records[0], header);
   for (size_t i = 0; i < controls.size(); ++i)
@@ -178,13 +178,23 @@ TEST(ListCommand, CsvAndTextHoldTheSameRowsAsJson) {
   bool crlf = false;
   std::vector<std::string> lines = CrLfLines(text.out, &crlf);
   EXPECT_TRUE(crlf);
-  ASSERT_EQ(lines.size(), controls.size() + 1);
+  ASSERT_EQ(lines.size(), controls.size() + 2);
+  EXPECT_EQ(lines[0].substr(0, 5), "CLSID");
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 4), "NAME");
+  size_t failed = 0;
   for (size_t i = 0; i < controls.size(); ++i) {
     const std::string clsid = controls[i]["clsid"], name = controls[i]["name"];
-    EXPECT_EQ(lines[i].substr(0, 38), clsid);
-    EXPECT_EQ(lines[i].substr(lines[i].size() - name.size()), name) << "the name comes last";
+    const std::string& line = lines[i + 1];
+    EXPECT_EQ(line.substr(0, 38), clsid);
+    EXPECT_EQ(line.substr(line.size() - name.size()), name) << "the name comes last";
+    EXPECT_LE(line.size(), 120u) << line;
+    if (!controls[i]["problems"].empty()) ++failed;
   }
-  EXPECT_EQ(lines.back().rfind(std::to_string(controls.size()) + " controls, 0 ok, 0 failed (not checked), ", 0), 0u)
+  EXPECT_EQ(lines.back().rfind(std::to_string(controls.size()) + " controls: " +
+                                   std::to_string(controls.size() - failed) + " ok, " + std::to_string(failed) +
+                                   " failed (libraries not checked), ",
+                               0),
+            0u)
       << lines.back();
 }
 

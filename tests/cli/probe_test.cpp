@@ -36,14 +36,15 @@ TEST(ProbeCommand, FailuresEndWithAMessageAndExitCodeOne) {
       {"an instance that never comes", {L"probe", Braced(stalling.Clsid()), L"--timeout", L"2"}, 1,
        "did not answer within the timeout"},
       {"an instance whose creation crashes", {L"probe", Braced(crashing.Clsid())}, 1, "crashed while creating an instance"},
-      {"a class that can't be created", {L"probe", Braced(CLSID_BrokenDemo)}, 1, "no instance of the class can be created"},
+      {"a class that can't be created", {L"probe", Braced(CLSID_BrokenDemo)}, 1,
+       "no instance of the class can be created (0x80004005)"},
       {"a file", {L"probe", Fixture(L"variables.tlb")}, 1, "is a file, not a class"},
       {"no such control", {L"probe", L"No Such Control"}, 1, "no control, class or file is named"},
       {"a timeout that is no number", {L"probe", Braced(plain.Clsid()), L"--timeout", L"soon"}, 2, "--timeout"},
       {"a timeout that reads as a number but isn't one", {L"probe", Braced(plain.Clsid()), L"--timeout", L"nan"}, 2,
-       "a timeout is a positive number of seconds, not nan"},
+       "--timeout takes a positive number of seconds, not \"nan\""},
       {"a timeout of list --probe that isn't a number", {L"list", L"--probe", L"--timeout", L"nan"}, 2,
-       "a timeout is a positive number of seconds, not nan"},
+       "--timeout takes a positive number of seconds, not \"nan\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

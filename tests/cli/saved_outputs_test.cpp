@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "cli/control_row.h"
 #include "driver/program.h"
 #include "support/fixtures.h"
 #include "support/scratch_class.h"
@@ -48,8 +49,22 @@ std::wstring SaveFolder() {
   return length > 0 && length < MAX_PATH ? folder : L"";
 }
 
+// The values of the fields that say where and when a list was collected, as "<masked>": they
+// differ on every run.
+std::string Masked(std::string output) {
+  for (const DocumentField& field : CollectionFields()) {
+    const std::string key = "\"" + std::string(field.name) + "\": \"";
+    size_t start = output.find(key);
+    if (start == std::string::npos) continue;
+    start += key.size();
+    output.replace(start, output.find('"', start) - start, "<masked>");
+  }
+  return output;
+}
+
 // Holds the output to the saved file of that name, or saves it.
-void ExpectSaved(const std::wstring& name, const std::string& output) {
+void ExpectSaved(const std::wstring& name, const std::string& unmasked) {
+  const std::string output = Masked(unmasked);
   SCOPED_TRACE(WideToUtf8(name));
   const std::wstring file = std::wstring(kArchitecture) + L"\\" + name;
   if (std::wstring save = SaveFolder(); !save.empty()) {

@@ -39,7 +39,7 @@ TEST(ShowCommand, ExitCodesAndMessages) {
   } cases[] = {
       {"unknown command", {L"shoe", L"x"}, 2, {"unknown command \"shoe\""}},
       {"unknown option", {L"show", Fixture(L"variables.dll"), L"--bogus"}, 2, {"--bogus"}},
-      {"missing target", {L"show"}, 2, {"TARGET is required"}},
+      {"missing target", {L"show"}, 2, {"show needs TARGET"}},
       {"no command", {}, 2, {"a command is required"}},
       {"unknown name", {L"show", L"No Such Control"}, 1, {"no control, class or file is named \"No Such Control\""}},
       {"shared name", {L"show", L"twin scratch control"}, 1,
@@ -147,7 +147,7 @@ TEST(ShowCommand, OpensAFileInAFolderOutsideTheCodePage) {
 TEST(ShowCommand, HelpAndVersion) {
   ConsoleRun help = Cli({L"--help"});
   EXPECT_EQ(help.exitCode, 0u);
-  for (const char* part : {"show", "TARGET", "Exit codes", "Examples"})
+  for (const char* part : {"show", "COMMAND --help", "Exit codes"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   ConsoleRun version = Cli({L"--version"});
   EXPECT_EQ(version.exitCode, 0u);

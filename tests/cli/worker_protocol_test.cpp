@@ -69,7 +69,7 @@ TEST(WorkerProtocol, WrittenLinesReadBackAsTheyWere) {
   EXPECT_EQ(named->kind, ProbeLine::Kind::Interface);
   EXPECT_TRUE(IsEqualIID(named->iid, kIid));
   EXPECT_EQ(named->name, "IDispatch  two  blanks");
-  for (ProbeLine::Kind kind : {ProbeLine::Kind::Created, ProbeLine::Kind::Done, ProbeLine::Kind::NotCreated}) {
+  for (ProbeLine::Kind kind : {ProbeLine::Kind::Created, ProbeLine::Kind::Done}) {
     std::optional<ProbeLine> read = ReadProbeLine(WriteProbeLine({kind}));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->kind, kind);
@@ -119,6 +119,12 @@ TEST(WorkerProtocol, WrittenLinesReadBackAsTheyWere) {
     EXPECT_EQ(read->instance, creations[i].instance);
     EXPECT_TRUE(read->problem.empty());
   }
+
+  EXPECT_EQ(WriteProbeLine({ProbeLine::Kind::NotCreated, {}, {}, REGDB_E_CLASSNOTREG}), "nocreate 80040154");
+  std::optional<ProbeLine> notCreated = ReadProbeLine("nocreate 80040154");
+  ASSERT_TRUE(notCreated);
+  EXPECT_EQ(notCreated->kind, ProbeLine::Kind::NotCreated);
+  EXPECT_EQ(notCreated->created, REGDB_E_CLASSNOTREG);
 }
 
 // Each line is what a worker that stopped mid-line, wrote a field too many or too few, or wrote
@@ -162,7 +168,8 @@ TEST(WorkerProtocol, CutOrWrongLinesReadAsNothing) {
   };
   for (const std::string& line : safeties) EXPECT_FALSE(ReadSafetyLine(line)) << line;
 
-  const std::vector<std::string> probes = {"", "create", "created now", "done.", "nocreate 80040154", "iface",
+  const std::vector<std::string> probes = {"", "create", "created now", "done.", "nocreate", "nocreate 00000000",
+                                           "nocreate 8004015", "nocreate 80040154 more", "iface",
                                            "iface {00020400-0000-0000-C000-000000000046}",
                                            "iface {00020400-0000-0000-C000-00000000004} IDispatch",
                                            "iface IDispatch {00020400-0000-0000-C000-000000000046}"};
