@@ -93,7 +93,7 @@ ctrlscope-cli libs --json > libraries.json
 matches; 2 usage error.
 )",
      R"(ctrlscope-cli find StdFont
-ctrlscope-cli find "*Color*"
+ctrlscope-cli find *Color*
 ctrlscope-cli find {00020400-0000-0000-C000-000000000046} --json
 )"},
     {"probe", "List the interfaces an instance of a control answers to", "probe TARGET [--json] [--timeout SECONDS]",

@@ -72,10 +72,6 @@ void WriteText(const std::vector<ViewDiagnosis>& views, Output& out) {
 }  // namespace
 
 int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
-  if (options.view != "32" && options.view != "64" && options.view != "both") {
-    Fail(err, "--view is 32, 64 or both, not " + options.view);
-    return EXIT_USAGE;
-  }
   std::string error;
   std::optional<Target> target = ResolveTarget(options.target, error, TargetScope::AnyView);
   if (!target) return Fail(err, error);

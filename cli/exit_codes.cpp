@@ -14,6 +14,4 @@ std::string PlatformCodeText(HRESULT result) {
   return text;
 }
 
-std::string LoadErrorText(const Outcome& outcome) {
-  return outcome.Code() == ERR_PLATFORM ? outcome.Text() : outcome.Message();
-}
+std::string LoadErrorText(const Outcome& outcome) { return outcome.Text(); }

@@ -23,6 +23,6 @@ int Fail(Output& err, const std::string& message);
 // The platform's HRESULT that caused an error, as "0x8002801D".
 std::string PlatformCodeText(HRESULT result);
 
-// The dialog's message for a failed load; for a platform result that no code of the program
-// names (ERR_PLATFORM), its HRESULT too.
+// The dialog's message for a failed load, followed by the platform's HRESULT where one caused it
+// ("Could not load library (0x80029C4A)").
 std::string LoadErrorText(const Outcome& outcome);

@@ -32,14 +32,7 @@ std::string WhereText(const NameMatch& match) {
 }  // namespace
 
 int RunFind(const FindOptions& options, Output& out, Output& err) {
-  RegistryView view = OwnView();
-  if (options.view) {
-    if (*options.view != 32 && *options.view != 64) {
-      Fail(err, "--view is 32 or 64");
-      return EXIT_USAGE;
-    }
-    view = static_cast<RegistryView>(*options.view);
-  }
+  const RegistryView view = options.view ? static_cast<RegistryView>(*options.view) : OwnView();
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
   const std::vector<LibraryFile> files = ReadLibraryFiles(view);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/control_row.h"
+#include "cli/csv_field.h"
 #include "cli/exit_codes.h"
 #include "cli/health_sweeps.h"
 #include "cli/json_output.h"
@@ -91,39 +93,14 @@ Json RowJson(const LibraryRow& row, bool checked) {
   return values;
 }
 
-std::string ComputerName() {
-  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD length = static_cast<DWORD>(std::size(name));
-  return GetComputerNameW(name, &length) ? WideToUtf8(std::wstring(name, length)) : "";
-}
-
-std::string UtcNow() {
-  SYSTEMTIME now{};
-  GetSystemTime(&now);
-  return FormattedText("%04u-%02u-%02uT%02u:%02u:%02uZ", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                       now.wSecond);
-}
-
 void WriteLibsJson(const std::vector<LibraryRow>& rows, RegistryView view, bool checked, Output& out) {
   Json libraries = Json::array();
   for (const LibraryRow& row : rows) libraries.push_back(RowJson(row, checked));
-  WriteJson({{"schema", 1},
-             {"computer", ComputerName()},
-             {"collected", UtcNow()},
-             {"view", static_cast<int>(view)},
-             {"libraries", std::move(libraries)}},
-            out);
-}
-
-// RFC 4180: a field that holds a comma, a quote or a line break is quoted, its quotes doubled.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
+  Json document = {{"schema", 1}};
+  for (const DocumentField& field : CollectionFields()) document[field.name] = field.value();
+  document["view"] = static_cast<int>(view);
+  document["libraries"] = std::move(libraries);
+  WriteJson(document, out);
 }
 
 // A value as its cell: a text as it is, null as nothing, the rest as JSON text.
@@ -184,14 +161,7 @@ bool Failed(const LibraryRow& row) {
 }  // namespace
 
 int RunLibs(const LibsOptions& options, Output& out, Output& err) {
-  RegistryView view = OwnView();
-  if (options.view) {
-    if (*options.view != 32 && *options.view != 64) {
-      Fail(err, "--view is 32 or 64");
-      return EXIT_USAGE;
-    }
-    view = static_cast<RegistryView>(*options.view);
-  }
+  const RegistryView view = options.view ? static_cast<RegistryView>(*options.view) : OwnView();
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
   std::vector<LibraryRow> rows;

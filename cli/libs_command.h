@@ -14,6 +14,6 @@ struct LibsOptions {
 };
 
 // `libs`: every type library registered under HKCR\TypeLib, as text, CSV or JSON on out. The
-// exit code: 0; 2 for a view that is neither 32 nor 64; with check, 3 when some library doesn't
-// load or a registered file doesn't exist.
+// exit code: 0; 1 when the view doesn't exist; with check, 3 when some library doesn't load or
+// a registered file doesn't exist.
 int RunLibs(const LibsOptions& options, Output& out, Output& err);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/control_row.h"
+#include "cli/csv_field.h"
 #include "cli/exit_codes.h"
 #include "cli/health_sweeps.h"
 #include "cli/json_output.h"
@@ -26,17 +27,6 @@ Json RowJson(const ControlHealth& row) {
   Json values = Json::object();
   for (const RowField& field : RowFields()) values[field.name] = field.value(row);
   return values;
-}
-
-// RFC 4180: a field that holds a comma, a quote or a line break is quoted, its quotes doubled.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 // Texts as they are, null as nothing, words joined by "; ", the rest (numbers, true and false,
@@ -174,14 +164,7 @@ void WriteText(const std::vector<ControlHealth>& rows, Output& out) {
 }  // namespace
 
 int RunList(const ListOptions& options, Output& out, Output& err) {
-  RegistryView view = OwnView();
-  if (options.view) {
-    if (*options.view != 32 && *options.view != 64) {
-      Fail(err, "--view is 32 or 64");
-      return EXIT_USAGE;
-    }
-    view = static_cast<RegistryView>(*options.view);
-  }
+  const RegistryView view = options.view ? static_cast<RegistryView>(*options.view) : OwnView();
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
   // The check's worker loads the libraries while this process reads the registry.

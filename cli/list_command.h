@@ -17,7 +17,7 @@ struct ListOptions {
   bool quiet = false;            // no progress on a console
 };
 
-// `list`: every control of a registry view, as text, CSV or JSON on out. The exit code: 0; 1
-// when the catalogue can't be read or the view doesn't exist; 2 for a view that is neither 32
-// nor 64; with check, 3 when some control has a problem.
+// `list`: every control of a registry view (32 or 64, as the command line checked), as text, CSV
+// or JSON on out. The exit code: 0; 1 when the catalogue can't be read or the view doesn't
+// exist; with check, 3 when some control has a problem.
 int RunList(const ListOptions& options, Output& out, Output& err);

@@ -252,7 +252,7 @@ TEST(Doctor, RegistrationsServersProgIdsAndKillBits) {
   ExpectFailure(Cli({L"doctor", L"{5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"}), 1,
                 {"no class is registered as {5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"});
   ExpectFailure(Cli({L"doctor", Fixture(L"variables.tlb")}), 1, {"a type library, not a control's server"});
-  ExpectFailure(Cli({L"doctor", server, L"--view", L"48"}), 2, {"--view is 32, 64 or both"});
+  ExpectFailure(Cli({L"doctor", server, L"--view", L"48"}), 2, {"--view takes 32, 64 or both, not \"48\""});
 }
 
 TEST(Doctor, TypeLibraryRegistrations) {

@@ -44,7 +44,7 @@ TEST(IdlCommand, ExitCodesAndMessages) {
       {"unknown option", {L"idl", Fixture(L"variables.dll"), L"--bogus"}, 2, "--bogus"},
       {"output without a file", {L"idl", Fixture(L"variables.dll"), L"--output"}, 2, "--output"},
       {"unknown name", {L"idl", L"No Such Control"}, 1, "no control, class or file is named \"No Such Control\""},
-      {"file without a library", {L"idl", text}, 1, "Could not load library"},
+      {"file without a library", {L"idl", text}, 1, "Could not load library (0x8002"},
       {"class without a server key",
        {L"idl", Braced(serverless.Clsid())},
        1,

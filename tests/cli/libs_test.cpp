@@ -155,8 +155,8 @@ TEST(LibsCommand, RegistrationsAsListedAndChecked) {
 }
 
 TEST(LibsCommand, UsageErrors) {
-  ExpectFailure(Cli({L"libs", L"--view", L"48"}), 2, {"--view is 32 or 64"});
-  ExpectFailure(Cli({L"libs", L"--json", L"--csv"}), 2, {"excludes"});
+  ExpectFailure(Cli({L"libs", L"--view", L"48"}), 2, {"--view takes 32 or 64, not \"48\""});
+  ExpectFailure(Cli({L"libs", L"--json", L"--csv"}), 2, {"--json and --csv are two forms of the output"});
 }
 
 // A braced LIBID names a registered library for show, idl, dump and compat: its highest version,
@@ -251,7 +251,7 @@ TEST(FindCommand, NamesWildcardsAndGuids) {
   ConsoleRun none = Cli({L"find", L"NoSuchNameAnywhere42"});
   EXPECT_EQ(none.exitCode, 1u);
   EXPECT_EQ(none.out, "");
-  ExpectFailure(Cli({L"find"}), 2, {"PATTERN is required"});
+  ExpectFailure(Cli({L"find"}), 2, {"find needs PATTERN"});
 
   ConsoleRun json = Cli({L"find", L"TopBit", L"--json"});
   ASSERT_EQ(json.exitCode, 0u) << json.err;

@@ -40,7 +40,7 @@ TEST(UsageErrors, SayWhatWasMeant) {
       {{L"SHOW", library}, 2, "unknown command \"SHOW\"; did you mean \"show\"?"},
       {{L"frobnicate"},
        2,
-       "unknown command \"frobnicate\"; the commands are show, idl, dump, list, probe, diff, compat"},
+       "unknown command \"frobnicate\"; the commands are show, idl, dump, list, libs, find, probe, doctor, diff, compat"},
       {{L"--vresion"}, 2, "unknown option \"--vresion\"; did you mean \"--version\"?"},
       {{L"list", L"--josn"}, 2, "list has no option \"--josn\"; did you mean \"--json\"?"},
       {{L"list", L"--chek"}, 2, "list has no option \"--chek\"; did you mean \"--check\"?"},
@@ -59,7 +59,7 @@ TEST(UsageErrors, SayWhatWasMeant) {
       {{L"list", L"extra"},
        2,
        "\"extra\" is one argument too many: ctrlscope-cli list [--check] [--probe [--timeout SECONDS]] [--json | "
-       "--csv] [--view 32|64]"},
+       "--csv] [--view 32|64] [--jobs N] [--quiet]"},
       {{L"show"}, 2, "show needs TARGET: ctrlscope-cli show TARGET [--reports] [--json]"},
       {{L"diff", L"a.json"}, 2, "diff needs AFTER: ctrlscope-cli diff BEFORE AFTER [--json]"},
       {{L"show", library, L"again"},
