@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "common/com_ptr.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
+#include "common/utf8.h"
 #include "discovery/control_catalogue.h"
 #include "discovery/library_files.h"
 #include "typelib/loader.h"
@@ -123,7 +127,19 @@ bool RawNameWalk(const std::wstring& path) {
 // find with --jobs 1 over every file it reads, against loading and walking the same files back
 // to back in this process; the ratio.
 double FindRatio(const std::wstring& outputPath) {
-  const std::vector<LibraryFile> files = ReadLibraryFiles(OwnView());
+  // The floor loads in this process: it leaves out the files that find's workers couldn't read
+  // (a server that crashes the loader would end the benchmark).
+  RunCli({L"find", L"*item*", L"--json"}, outputPath);
+  std::vector<std::string> unread;
+  if (FILE* kept = _wfopen(outputPath.c_str(), L"rb")) {
+    const nlohmann::json found = nlohmann::json::parse(kept, nullptr, false);
+    std::fclose(kept);
+    if (found.is_object() && found.contains("unread"))
+      for (const auto& file : found["unread"]) unread.push_back(file.value("file", ""));
+  }
+  std::vector<LibraryFile> files;
+  for (LibraryFile& file : ReadLibraryFiles(OwnView()))
+    if (std::find(unread.begin(), unread.end(), WideToUtf8(file.path)) == unread.end()) files.push_back(std::move(file));
   int loaded = 0;
   double floor = Median([&] {
     loaded = 0;
@@ -133,8 +149,8 @@ double FindRatio(const std::wstring& outputPath) {
   DWORD exitCode = 0;
   double find = Median([&] { exitCode = RunCli({L"find", L"*item*", L"--jobs", L"1"}, outputPath); });
   DeleteFileW(outputPath.c_str());
-  std::printf("find *item* --jobs 1: %.1f ms (exit code %lu), floor %.1f ms (%zu files, %d libraries loaded)\n",
-              find * 1e3, exitCode, floor * 1e3, files.size(), loaded);
+  std::printf("find *item* --jobs 1: %.1f ms (exit code %lu), floor %.1f ms (%zu files, %d libraries loaded, %zu unread left out)\n",
+              find * 1e3, exitCode, floor * 1e3, files.size(), loaded, unread.size());
   return find / floor;
 }
 
