@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,11 +13,16 @@
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/worker.h"
+#include "cli/worker_sweep.h"
+#include "common/com_ptr.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
+#include "common/utf8.h"
 #include "discovery/control_catalogue.h"
+#include "discovery/library_files.h"
 #include "typelib/loader.h"
 #include "typelib/model_lifetime.h"
+#include "typelib/type_services.h"
 
 namespace {
 
@@ -82,6 +90,70 @@ int RawControlWalk() {
   return controls;
 }
 
+// What find must ask of the platform for one file: the library loaded without registering it,
+// its name, and the names of its types, their functions with their parameters, and their
+// variables. Returns whether the file held a library.
+bool RawNameWalk(const std::wstring& path) {
+  ComPtr<ITypeLib> library;
+  if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put())) || !library) return false;
+  LibAttrPtr libraryAttr;
+  static_cast<void>(libraryAttr.Fetch(library.Get()));
+  Bstr name;
+  library->GetDocumentation(-1, name.Put(), nullptr, nullptr, nullptr);
+  const UINT count = library->GetTypeInfoCount();
+  for (UINT i = 0; i < count; ++i) {
+    ComPtr<ITypeInfo> info;
+    TypeAttrPtr attr;
+    if (FAILED(library->GetTypeInfo(i, info.Put())) || !info || FAILED(attr.Fetch(info.Get()))) continue;
+    Bstr typeName;
+    info->GetDocumentation(MEMBERID_NIL, typeName.Put(), nullptr, nullptr, nullptr);
+    for (UINT f = 0; f < attr->cFuncs; ++f) {
+      FuncDescPtr func;
+      if (FAILED(func.Fetch(info.Get(), f))) continue;
+      BSTR names[64] = {};
+      UINT got = 0;
+      if (SUCCEEDED(info->GetNames(func->memid, names, 64, &got)))
+        for (UINT p = 0; p < got; ++p) SysFreeString(names[p]);
+    }
+    for (UINT v = 0; v < attr->cVars; ++v) {
+      VarDescPtr var;
+      Bstr varName;
+      if (SUCCEEDED(var.Fetch(info.Get(), v))) info->GetDocumentation(var->memid, varName.Put(), nullptr, nullptr, nullptr);
+    }
+  }
+  return true;
+}
+
+// find with --jobs 1 over every file it reads, against loading and walking the same files back
+// to back in this process; the ratio.
+double FindRatio(const std::wstring& outputPath) {
+  // The floor loads in this process: it leaves out the files that find's workers couldn't read
+  // (a server that crashes the loader would end the benchmark).
+  RunCli({L"find", L"*item*", L"--json"}, outputPath);
+  std::vector<std::string> unread;
+  if (FILE* kept = _wfopen(outputPath.c_str(), L"rb")) {
+    const nlohmann::json found = nlohmann::json::parse(kept, nullptr, false);
+    std::fclose(kept);
+    if (found.is_object() && found.contains("unread"))
+      for (const auto& file : found["unread"]) unread.push_back(file.value("file", ""));
+  }
+  std::vector<LibraryFile> files;
+  for (LibraryFile& file : ReadLibraryFiles(OwnView()))
+    if (std::find(unread.begin(), unread.end(), WideToUtf8(file.path)) == unread.end()) files.push_back(std::move(file));
+  int loaded = 0;
+  double floor = Median([&] {
+    loaded = 0;
+    for (const LibraryFile& file : files)
+      if (RawNameWalk(file.path)) ++loaded;
+  });
+  DWORD exitCode = 0;
+  double find = Median([&] { exitCode = RunCli({L"find", L"*item*", L"--jobs", L"1"}, outputPath); });
+  DeleteFileW(outputPath.c_str());
+  std::printf("find *item* --jobs 1: %.1f ms (exit code %lu), floor %.1f ms (%zu files, %d libraries loaded, %zu unread left out)\n",
+              find * 1e3, exitCode, floor * 1e3, files.size(), loaded, unread.size());
+  return find / floor;
+}
+
 // The platform's script control: of the prefix's controls, the one whose server needs the most
 // DLLs, with a type library and ProgIDs of its own.
 constexpr wchar_t kDoctorTarget[] = L"{0E59F1D5-1FBE-11D0-8FF2-00A0D10038BC}";
@@ -146,6 +218,7 @@ int RunListBench() {
   const std::wstring outputPath = std::wstring(temp) + L"ctrlscope-bench-list.json";
   DWORD exitCode = 0;
   double list = Median([&] { exitCode = RunCli({L"list", L"--check", L"--json"}, outputPath); });
+  double oneJob = Median([&] { RunCli({L"list", L"--check", L"--json", L"--jobs", L"1"}, outputPath); });
   double withoutSteps =
       Median([&] { RunCli({L"list", L"--check", L"--json", L"--bench-without-static-steps"}, outputPath); });
   DeleteFileW(outputPath.c_str());
@@ -165,8 +238,13 @@ int RunListBench() {
   DeleteFileW(outputPath.c_str());
   std::printf("list: %.1f ms, floor %.1f ms (a raw walk that found %d controls)\n", listed * 1e3, rawWalk * 1e3, walked);
   std::printf("list --check without the static steps: %.1f ms\n", withoutSteps * 1e3);
+  std::printf("list --check --jobs 1: %.1f ms, with the default %u jobs %.1f ms\n", oneJob * 1e3, DefaultJobs(),
+              list * 1e3);
+  const double findRatio = FindRatio(outputPath);
   std::printf("list --check: %.3f\n", list / floor);
   std::printf("list --check steps: %.3f\n", list / withoutSteps);
   std::printf("list: %.3f\n", listed / rawWalk);
+  std::printf("list --check jobs speed-up: %.3f\n", oneJob / list);
+  std::printf("find --jobs 1: %.3f\n", findRatio);
   return RunDoctorBench();
 }
