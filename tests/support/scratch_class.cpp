@@ -6,6 +6,10 @@
 
 ScratchClass::ScratchClass(REGSAM view) : view_(view) {
   EXPECT_EQ(CoCreateGuid(&clsid_), S_OK);
+  // The registry enumerates a key's subkeys by index in sorted order, so a key added or removed
+  // before the index that another test's walk of CLSID has reached shows it a class twice or
+  // hides one. Made-up classes sort after every real one and shift no real class.
+  clsid_.Data1 = 0xFFFFFFFF;
   wchar_t text[40] = {};
   EXPECT_GT(StringFromGUID2(clsid_, text, 40), 0);
   clsidText_ = text;
