@@ -99,6 +99,7 @@ bool StartKillFromLinux(const std::string& tag, DWORD delayMs) {
   std::wstring command = L"Z:\\bin\\sh " + QuoteArgument(Utf8ToWide(script)) + L" " +
                          QuoteArgument(BesideThisProgram(L"ctrlscope-cli.exe")) + L" " + Utf8ToWide(delay) + L" " +
                          Utf8ToWide(KillMarker(tag));
+  DeleteFileW((L"Z:" + Utf8ToWide(KillMarker(tag))).c_str());  // an earlier process's, under the same tag
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};

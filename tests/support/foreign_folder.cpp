@@ -4,13 +4,19 @@
 
 ForeignFolder::ForeignFolder() {
   static int made = 0;
-  name_ = L"\u6d4b\u8bd5-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made);  // 测试
   wchar_t temp[MAX_PATH] = {};
   DWORD length = GetTempPathW(MAX_PATH, temp);
   EXPECT_GT(length, 0u);
   EXPECT_LT(length, static_cast<DWORD>(MAX_PATH));
-  path_ = temp + name_;
-  EXPECT_TRUE(CreateDirectoryW(path_.c_str(), nullptr)) << GetLastError();
+  // Process ids come back soon under Wine, and a folder that an earlier process couldn't remove
+  // may carry this one's name: the next number is taken then.
+  for (;;) {
+    name_ = L"\u6d4b\u8bd5-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made);  // 测试
+    path_ = temp + name_;
+    if (CreateDirectoryW(path_.c_str(), nullptr)) return;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  ADD_FAILURE() << "no folder " << GetLastError();
 }
 
 ForeignFolder::~ForeignFolder() {
