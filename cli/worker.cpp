@@ -69,14 +69,20 @@ bool Worker::Start(const std::wstring& program, const std::vector<std::wstring>&
   ResetEvent(fired_.Get());
 
   // A named pipe, since an anonymous one can't be read with a wait beside the read; named for
-  // this process and a count, so that no other reader can have its name.
+  // this process and a count, so that no other reader can have its name. A process id comes
+  // back soon (under Wine within seconds), and a worker of an earlier process of this id may
+  // still hold its end of a pipe of this name: the next count is taken then.
   static LONG count;
-  const std::wstring name = L"\\\\.\\pipe\\ctrlscope-worker-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(InterlockedIncrement(&count));
-  output_.Reset(NullIfInvalid(CreateNamedPipeW(name.c_str(),
-                                               PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 64 * 1024, 0,
-                                               nullptr)));
+  std::wstring name;
+  for (int tries = 0; !output_ && tries < 64; ++tries) {
+    name = L"\\\\.\\pipe\\ctrlscope-worker-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(InterlockedIncrement(&count));
+    output_.Reset(NullIfInvalid(CreateNamedPipeW(name.c_str(),
+                                                 PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 64 * 1024, 0,
+                                                 nullptr)));
+    if (!output_ && GetLastError() != ERROR_ACCESS_DENIED && GetLastError() != ERROR_PIPE_BUSY) return false;
+  }
   if (!output_) return false;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   KernelHandle childEnd(NullIfInvalid(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "cli/worker.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
 #include "driver/program.h"
+#include "support/fixtures.h"
 #include "support/scratch_class.h"
 
 namespace {
@@ -155,6 +157,26 @@ TEST(WorkerFaults, AWorkerKilledAtAnyPointOfItsStartCostsAtMostItsRow) {
     }
   }
   EXPECT_GE(killed, runs * 2 / 3) << "most kills found their worker still running";
+}
+
+// Process ids come back soon, and a worker of an earlier process of this one's id may still
+// hold its end of the pipe that a worker of this process would be given: another pipe is taken.
+TEST(WorkerFaults, AWorkerStartsWhileAnEarlierProcesssPipesOfItsNamesAreHeld) {
+  std::vector<KernelHandle> held;
+  for (int count = 1; count <= 8; ++count) {
+    const std::wstring name =
+        L"\\\\.\\pipe\\ctrlscope-worker-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(count);
+    held.emplace_back(NullIfInvalid(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr)));
+    ASSERT_TRUE(held.back()) << GetLastError();
+  }
+  const std::wstring list = TempFilePath(L"libraries", L".txt");
+  KernelHandle(NullIfInvalid(CreateFileW(list.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+  Worker worker;
+  ASSERT_TRUE(worker.Start(BesideThisProgram(L"ctrlscope-cli.exe"), {L"libcheck", sizeof(void*) == 8 ? L"64" : L"32", list},
+                           60000));
+  std::string text;
+  EXPECT_EQ(worker.Next(text), Worker::Event::Ended) << text;
+  DeleteFileW(list.c_str());
 }
 
 // A control whose creation starts a process that holds the worker's standard handles, and then
