@@ -316,35 +316,24 @@ class Dumper {
     json_.Key("value");
     if (!value.supported) {
       json_.Null();
-      json_.EndObject();
-      return;
-    }
-    switch (value.vt) {
-      case VT_UI8: json_.Unsigned(static_cast<uint64_t>(value.integer)); break;
-      case VT_I1:
-      case VT_I2:
-      case VT_I4:
-      case VT_I8:
-      case VT_INT:
-      case VT_UI1:
-      case VT_UI2:
-      case VT_UI4:
-      case VT_UINT:
-      case VT_BOOL:
-      case VT_ERROR:
-      case VT_HRESULT:
-      case VT_VARIANT: json_.Integer(value.integer); break;
-      case VT_CY: json_.String(IdlValue(value)); break;  // exact, in units
-      case VT_DECIMAL:
-      case VT_BSTR: json_.String(value.text); break;
-      case VT_R4:
-      case VT_R8: json_.Real(value.real); break;
-      case VT_DATE:
-        json_.Real(value.real);
-        json_.Key("iso");
-        json_.String(DateText(value.real));
-        break;
-      default: json_.Null(); break;  // empty, null, and a null interface pointer
+    } else if (value.vt == VT_UI8) {
+      json_.Unsigned(static_cast<uint64_t>(value.integer));
+    } else if (IsIntegerKind(value.vt) || value.vt == VT_VARIANT) {  // a VARIANT*'s default: the number stored
+      json_.Integer(value.integer);
+    } else {
+      switch (value.vt) {
+        case VT_CY: json_.String(IdlValue(value)); break;  // exact, in units
+        case VT_DECIMAL:
+        case VT_BSTR: json_.String(value.text); break;
+        case VT_R4:
+        case VT_R8: json_.Real(value.real); break;
+        case VT_DATE:
+          json_.Real(value.real);
+          json_.Key("iso");
+          json_.String(DateText(value.real));
+          break;
+        default: json_.Null(); break;  // empty, null, and a null interface pointer
+      }
     }
     json_.EndObject();
   }
