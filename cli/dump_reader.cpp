@@ -13,6 +13,7 @@
 
 #include "common/guid_text.h"
 #include "common/utf8.h"
+#include "present/dump_names.h"
 
 namespace {
 
@@ -21,144 +22,6 @@ using Json = nlohmann::json;
 // A document that is JSON but not what dump writes.
 struct NotADump : std::runtime_error {
   using std::runtime_error::runtime_error;
-};
-
-struct Named {
-  unsigned value;
-  const char* name;
-};
-
-// The names dump writes, as it writes them.
-constexpr Named kTypeFlags[] = {
-    {TYPEFLAG_FAPPOBJECT, "appobject"},
-    {TYPEFLAG_FCANCREATE, "cancreate"},
-    {TYPEFLAG_FLICENSED, "licensed"},
-    {TYPEFLAG_FPREDECLID, "predeclid"},
-    {TYPEFLAG_FHIDDEN, "hidden"},
-    {TYPEFLAG_FCONTROL, "control"},
-    {TYPEFLAG_FDUAL, "dual"},
-    {TYPEFLAG_FNONEXTENSIBLE, "nonextensible"},
-    {TYPEFLAG_FOLEAUTOMATION, "oleautomation"},
-    {TYPEFLAG_FRESTRICTED, "restricted"},
-    {TYPEFLAG_FAGGREGATABLE, "aggregatable"},
-    {TYPEFLAG_FREPLACEABLE, "replaceable"},
-    {TYPEFLAG_FDISPATCHABLE, "dispatchable"},
-    {TYPEFLAG_FREVERSEBIND, "reversebind"},
-    {TYPEFLAG_FPROXY, "proxy"},
-};
-constexpr Named kFuncFlags[] = {
-    {FUNCFLAG_FRESTRICTED, "restricted"},
-    {FUNCFLAG_FSOURCE, "source"},
-    {FUNCFLAG_FBINDABLE, "bindable"},
-    {FUNCFLAG_FREQUESTEDIT, "requestedit"},
-    {FUNCFLAG_FDISPLAYBIND, "displaybind"},
-    {FUNCFLAG_FDEFAULTBIND, "defaultbind"},
-    {FUNCFLAG_FHIDDEN, "hidden"},
-    {FUNCFLAG_FUSESGETLASTERROR, "usesgetlasterror"},
-    {FUNCFLAG_FDEFAULTCOLLELEM, "defaultcollelem"},
-    {FUNCFLAG_FUIDEFAULT, "uidefault"},
-    {FUNCFLAG_FNONBROWSABLE, "nonbrowsable"},
-    {FUNCFLAG_FREPLACEABLE, "replaceable"},
-    {FUNCFLAG_FIMMEDIATEBIND, "immediatebind"},
-};
-constexpr Named kVarFlags[] = {
-    {VARFLAG_FREADONLY, "readonly"},
-    {VARFLAG_FSOURCE, "source"},
-    {VARFLAG_FBINDABLE, "bindable"},
-    {VARFLAG_FREQUESTEDIT, "requestedit"},
-    {VARFLAG_FDISPLAYBIND, "displaybind"},
-    {VARFLAG_FDEFAULTBIND, "defaultbind"},
-    {VARFLAG_FHIDDEN, "hidden"},
-    {VARFLAG_FRESTRICTED, "restricted"},
-    {VARFLAG_FDEFAULTCOLLELEM, "defaultcollelem"},
-    {VARFLAG_FUIDEFAULT, "uidefault"},
-    {VARFLAG_FNONBROWSABLE, "nonbrowsable"},
-    {VARFLAG_FREPLACEABLE, "replaceable"},
-    {VARFLAG_FIMMEDIATEBIND, "immediatebind"},
-};
-constexpr Named kParamFlags[] = {
-    {PARAMFLAG_FIN, "in"},
-    {PARAMFLAG_FOUT, "out"},
-    {PARAMFLAG_FLCID, "lcid"},
-    {PARAMFLAG_FRETVAL, "retval"},
-    {PARAMFLAG_FOPT, "optional"},
-    {PARAMFLAG_FHASDEFAULT, "hasdefault"},
-    {PARAMFLAG_FHASCUSTDATA, "hascustdata"},
-};
-constexpr Named kImplFlags[] = {
-    {IMPLTYPEFLAG_FDEFAULT, "default"},
-    {IMPLTYPEFLAG_FSOURCE, "source"},
-    {IMPLTYPEFLAG_FRESTRICTED, "restricted"},
-    {IMPLTYPEFLAG_FDEFAULTVTABLE, "defaultvtable"},
-};
-constexpr Named kLibFlags[] = {
-    {LIBFLAG_FRESTRICTED, "restricted"},
-    {LIBFLAG_FCONTROL, "control"},
-    {LIBFLAG_FHIDDEN, "hidden"},
-    {LIBFLAG_FHASDISKIMAGE, "hasdiskimage"},
-};
-constexpr Named kTypeKinds[] = {
-    {TKIND_ENUM, "enum"},         {TKIND_RECORD, "record"},   {TKIND_MODULE, "module"}, {TKIND_INTERFACE, "interface"},
-    {TKIND_DISPATCH, "dispatch"}, {TKIND_COCLASS, "coclass"}, {TKIND_ALIAS, "alias"},   {TKIND_UNION, "union"}};
-constexpr Named kSysKinds[] = {{SYS_WIN16, "win16"}, {SYS_WIN32, "win32"}, {SYS_MAC, "mac"}, {SYS_WIN64, "win64"}};
-constexpr Named kFuncKinds[] = {{FUNC_VIRTUAL, "virtual"},
-                                {FUNC_PUREVIRTUAL, "purevirtual"},
-                                {FUNC_NONVIRTUAL, "nonvirtual"},
-                                {FUNC_STATIC, "static"},
-                                {FUNC_DISPATCH, "dispatch"}};
-constexpr Named kVarKinds[] = {
-    {VAR_PERINSTANCE, "perinstance"}, {VAR_STATIC, "static"}, {VAR_CONST, "const"}, {VAR_DISPATCH, "dispatch"}};
-constexpr Named kCallConvs[] = {{CC_FASTCALL, "fastcall"},   {CC_CDECL, "cdecl"},       {CC_PASCAL, "pascal"},
-                                {CC_MACPASCAL, "macpascal"}, {CC_STDCALL, "stdcall"},   {CC_FPFASTCALL, "fpfastcall"},
-                                {CC_SYSCALL, "syscall"},     {CC_MPWCDECL, "mpwcdecl"}, {CC_MPWPASCAL, "mpwpascal"}};
-constexpr Named kInvokeKinds[] = {{INVOKE_FUNC, "func"},
-                                  {INVOKE_PROPERTYGET, "propget"},
-                                  {INVOKE_PROPERTYPUT, "propput"},
-                                  {INVOKE_PROPERTYPUTREF, "propputref"}};
-constexpr Named kVarTypes[] = {
-    {VT_EMPTY, "VT_EMPTY"},
-    {VT_NULL, "VT_NULL"},
-    {VT_I2, "VT_I2"},
-    {VT_I4, "VT_I4"},
-    {VT_R4, "VT_R4"},
-    {VT_R8, "VT_R8"},
-    {VT_CY, "VT_CY"},
-    {VT_DATE, "VT_DATE"},
-    {VT_BSTR, "VT_BSTR"},
-    {VT_DISPATCH, "VT_DISPATCH"},
-    {VT_ERROR, "VT_ERROR"},
-    {VT_BOOL, "VT_BOOL"},
-    {VT_VARIANT, "VT_VARIANT"},
-    {VT_UNKNOWN, "VT_UNKNOWN"},
-    {VT_DECIMAL, "VT_DECIMAL"},
-    {VT_I1, "VT_I1"},
-    {VT_UI1, "VT_UI1"},
-    {VT_UI2, "VT_UI2"},
-    {VT_UI4, "VT_UI4"},
-    {VT_I8, "VT_I8"},
-    {VT_UI8, "VT_UI8"},
-    {VT_INT, "VT_INT"},
-    {VT_UINT, "VT_UINT"},
-    {VT_VOID, "VT_VOID"},
-    {VT_HRESULT, "VT_HRESULT"},
-    {VT_PTR, "VT_PTR"},
-    {VT_SAFEARRAY, "VT_SAFEARRAY"},
-    {VT_CARRAY, "VT_CARRAY"},
-    {VT_USERDEFINED, "VT_USERDEFINED"},
-    {VT_LPSTR, "VT_LPSTR"},
-    {VT_LPWSTR, "VT_LPWSTR"},
-    {VT_RECORD, "VT_RECORD"},
-    {VT_INT_PTR, "VT_INT_PTR"},
-    {VT_UINT_PTR, "VT_UINT_PTR"},
-    {VT_FILETIME, "VT_FILETIME"},
-    {VT_BLOB, "VT_BLOB"},
-    {VT_STREAM, "VT_STREAM"},
-    {VT_STORAGE, "VT_STORAGE"},
-    {VT_STREAMED_OBJECT, "VT_STREAMED_OBJECT"},
-    {VT_STORED_OBJECT, "VT_STORED_OBJECT"},
-    {VT_BLOB_OBJECT, "VT_BLOB_OBJECT"},
-    {VT_CF, "VT_CF"},
-    {VT_CLSID, "VT_CLSID"},
 };
 
 // "0x1F" as dump writes a bit or a variant type that has no name.
@@ -171,29 +34,21 @@ std::optional<unsigned> HexNumber(const std::string& text) {
 }
 
 // A kind by its name, or by its number where dump had no name for it.
-unsigned Kind(const Json& value, std::span<const Named> names, const char* what) {
+unsigned Kind(const Json& value, std::span<const DumpName> names, const char* what) {
   if (value.is_number_integer()) return value.get<unsigned>();
   const std::string& text = value.get_ref<const std::string&>();
-  for (const Named& named : names)
-    if (text == named.name) return named.value;
+  if (std::optional<unsigned> named = DumpValueOf(names, text)) return *named;
   throw NotADump(std::string("unknown ") + what + " \"" + text + "\"");
 }
 
-unsigned Flags(const Json& list, std::span<const Named> names) {
+unsigned Flags(const Json& list, std::span<const DumpName> names) {
   unsigned bits = 0;
   for (const Json& flag : list) {
     const std::string& text = flag.get_ref<const std::string&>();
-    if (std::optional<unsigned> bit = HexNumber(text)) {
-      bits |= *bit;
-      continue;
-    }
-    bool known = false;
-    for (const Named& named : names)
-      if (text == named.name) {
-        bits |= named.value;
-        known = true;
-      }
-    if (!known) throw NotADump("unknown flag \"" + text + "\"");
+    std::optional<unsigned> bit = HexNumber(text);
+    if (!bit) bit = DumpValueOf(names, text);
+    if (!bit) throw NotADump("unknown flag \"" + text + "\"");
+    bits |= *bit;
   }
   return bits;
 }
@@ -201,7 +56,7 @@ unsigned Flags(const Json& list, std::span<const Named> names) {
 VARTYPE VarType(const Json& value) {
   const std::string& text = value.get_ref<const std::string&>();
   if (std::optional<unsigned> number = HexNumber(text)) return static_cast<VARTYPE>(*number);
-  return static_cast<VARTYPE>(Kind(value, kVarTypes, "variant type"));
+  return static_cast<VARTYPE>(Kind(value, kDumpVarTypes, "variant type"));
 }
 
 GUID Guid(const Json& value) {
@@ -282,8 +137,8 @@ class DumpReader {
     library.majorVersion = lib.at("version").at("major").get<WORD>();
     library.minorVersion = lib.at("version").at("minor").get<WORD>();
     library.lcid = lib.at("lcid").get<LCID>();
-    library.sysKind = static_cast<SYSKIND>(Kind(lib.at("syskind"), kSysKinds, "syskind"));
-    library.flags = static_cast<WORD>(Flags(lib.at("flags"), kLibFlags));
+    library.sysKind = static_cast<SYSKIND>(Kind(lib.at("syskind"), kDumpSysKinds, "syskind"));
+    library.flags = static_cast<WORD>(Flags(lib.at("flags"), kDumpLibFlags));
     library.name = lib.at("name").get<std::string>();
     library.doc = Doc(lib);
     library.helpStringDll = lib.at("helpStringDll").get<std::string>();
@@ -339,7 +194,7 @@ class DumpReader {
   std::vector<FullImpl> Implements(const Json& owner) {
     std::vector<FullImpl> impls;
     for (const Json& json : owner.at("implements"))
-      impls.push_back({Ref(json.at("ref")), static_cast<INT>(Flags(json.at("flags"), kImplFlags)), Custom(json)});
+      impls.push_back({Ref(json.at("ref")), static_cast<INT>(Flags(json.at("flags"), kDumpImplFlags)), Custom(json)});
     return impls;
   }
 
@@ -349,18 +204,18 @@ class DumpReader {
       FullFunc& func = funcs.emplace_back();
       func.name = json.at("name").get<std::string>();
       func.memberId = json.at("memberId").get<MEMBERID>();
-      func.invokeKind = static_cast<INVOKEKIND>(Kind(json.at("invokeKind"), kInvokeKinds, "invoke kind"));
-      func.funcKind = static_cast<FUNCKIND>(Kind(json.at("funcKind"), kFuncKinds, "function kind"));
-      func.callConv = static_cast<CALLCONV>(Kind(json.at("callConv"), kCallConvs, "calling convention"));
+      func.invokeKind = static_cast<INVOKEKIND>(Kind(json.at("invokeKind"), kDumpInvokeKinds, "invoke kind"));
+      func.funcKind = static_cast<FUNCKIND>(Kind(json.at("funcKind"), kDumpFuncKinds, "function kind"));
+      func.callConv = static_cast<CALLCONV>(Kind(json.at("callConv"), kDumpCallConvs, "calling convention"));
       func.vtableOffset = json.at("vtableOffset").get<SHORT>();
       func.optionalCount = json.at("optionalCount").get<SHORT>();
-      func.flags = static_cast<WORD>(Flags(json.at("flags"), kFuncFlags));
+      func.flags = static_cast<WORD>(Flags(json.at("flags"), kDumpFuncFlags));
       func.result = TypeDesc(json.at("returns"));
       for (const Json& p : json.at("params")) {
         FullParam& param = func.params.emplace_back();
         param.name = p.at("name").get<std::string>();
         param.type = TypeDesc(p.at("type"));
-        param.flags = static_cast<USHORT>(Flags(p.at("flags"), kParamFlags));
+        param.flags = static_cast<USHORT>(Flags(p.at("flags"), kDumpParamFlags));
         if (p.contains("default")) {
           param.hasDefault = true;
           param.defaultValue = Value(p.at("default"));
@@ -385,12 +240,12 @@ class DumpReader {
   FullTypeInfo Type(const Json& json) {
     FullTypeInfo type;
     type.name = json.at("name").get<std::string>();
-    type.kind = static_cast<TYPEKIND>(Kind(json.at("kind"), kTypeKinds, "type kind"));
+    type.kind = static_cast<TYPEKIND>(Kind(json.at("kind"), kDumpTypeKinds, "type kind"));
     type.guid = Guid(json.at("guid"));
     type.majorVersion = json.at("version").at("major").get<WORD>();
     type.minorVersion = json.at("version").at("minor").get<WORD>();
     type.lcid = json.at("lcid").get<LCID>();
-    type.flags = static_cast<WORD>(Flags(json.at("flags"), kTypeFlags));
+    type.flags = static_cast<WORD>(Flags(json.at("flags"), kDumpTypeFlags));
     type.instanceSize = json.at("size").get<ULONG>();
     type.alignment = json.at("alignment").get<WORD>();
     type.doc = Doc(json);
@@ -405,11 +260,11 @@ class DumpReader {
       FullVar& var = type.vars.emplace_back();
       var.name = v.at("name").get<std::string>();
       var.memberId = v.at("memberId").get<MEMBERID>();
-      var.varKind = static_cast<VARKIND>(Kind(v.at("varKind"), kVarKinds, "variable kind"));
+      var.varKind = static_cast<VARKIND>(Kind(v.at("varKind"), kDumpVarKinds, "variable kind"));
       var.type = TypeDesc(v.at("type"));
       if (v.contains("value")) var.value = Value(v.at("value"));
       if (v.contains("offset")) var.offset = v.at("offset").get<ULONG>();
-      var.flags = static_cast<WORD>(Flags(v.at("flags"), kVarFlags));
+      var.flags = static_cast<WORD>(Flags(v.at("flags"), kDumpVarFlags));
       var.doc = Doc(v);
       var.custom = Custom(v);
     }
@@ -417,7 +272,7 @@ class DumpReader {
       const Json& dual = json.at("dual");
       type.hasDualInterface = true;
       type.dualInterface.custom = Custom(dual);
-      type.dualInterface.typeFlags = static_cast<WORD>(Flags(dual.at("flags"), kTypeFlags));
+      type.dualInterface.typeFlags = static_cast<WORD>(Flags(dual.at("flags"), kDumpTypeFlags));
       type.dualInterface.vtableSize = dual.at("vtableSize").get<WORD>();
       type.dualInterface.impls = Implements(dual);
       type.dualInterface.funcs = Functions(dual);

@@ -4,6 +4,7 @@
 
 #include "common/guid_text.h"
 #include "common/scoped.h"
+#include "discovery/class_keys.h"
 #include "discovery/class_registration.h"
 
 namespace {
@@ -85,20 +86,10 @@ std::wstring FullPath(const std::wstring& path) {
 std::vector<CLSID> ClassesServedBy(const std::wstring& path, RegistryView view) {
   std::vector<CLSID> classes;
   const std::wstring wanted = FullPath(path);
-  RegKey root;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ | ViewAccess(view), root.Put()) != ERROR_SUCCESS)
-    return classes;
-  wchar_t name[256];
-  for (DWORD index = 0;; ++index) {
-    DWORD length = 256;
-    LONG status = RegEnumKeyExW(root.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_MORE_DATA) continue;
-    if (status != ERROR_SUCCESS) break;
-    CLSID clsid{};
-    if (!ParseBracedClsid({name, length}, &clsid)) continue;
+  ForEachClassKey(view, [&](HKEY, const wchar_t*, const CLSID& clsid) {
     ClassRegistration server = ReadClassServer(clsid, view);
-    if (server.loaderPath.empty()) continue;
-    if (_wcsicmp(FullPath(server.loaderPath).c_str(), wanted.c_str()) == 0) classes.push_back(clsid);
-  }
+    if (!server.loaderPath.empty() && _wcsicmp(FullPath(server.loaderPath).c_str(), wanted.c_str()) == 0)
+      classes.push_back(clsid);
+  });
   return classes;
 }

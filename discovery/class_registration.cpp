@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
-#include "common/guid_text.h"
 #include "common/scoped.h"
 #include "common/text.h"
+#include "discovery/class_keys.h"
 #include "discovery/server_path.h"
 
 namespace {
@@ -124,27 +124,17 @@ ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view) {
 
 bool ReadControlClasses(RegistryView view, std::vector<CLSID>& classes) {
   classes.clear();
-  RegKey root;
-  if (!Open(HKEY_CLASSES_ROOT, L"CLSID", view, root)) return false;
-  wchar_t name[256];
-  for (DWORD index = 0;; ++index) {
-    DWORD length = 256;
-    LONG status = RegEnumKeyExW(root.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_MORE_DATA) continue;
-    if (status != ERROR_SUCCESS) break;
-    CLSID clsid{};
-    if (!ParseBracedClsid({name, length}, &clsid)) continue;
+  return ForEachClassKey(view, [&](HKEY root, const wchar_t* name, const CLSID& clsid) {
     const std::wstring key = std::wstring(name) + L"\\";
-    if (!Exists(root.Get(), key + L"Implemented Categories\\" + kCatidControl, view)) continue;
+    if (!Exists(root, key + L"Implemented Categories\\" + kCatidControl, view)) return;
     // A class that requires categories of its container is not listed when none are offered.
     RegKey required;
     DWORD requiredCount = 0;
-    if (Open(root.Get(), key + L"Required Categories", view, required) &&
+    if (Open(root, key + L"Required Categories", view, required) &&
         RegQueryInfoKeyW(required.Get(), nullptr, nullptr, nullptr, &requiredCount, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
         requiredCount > 0)
-      continue;
+      return;
     classes.push_back(clsid);
-  }
-  return true;
+  });
 }

@@ -8,8 +8,12 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "discovery/doctor_steps.h"
+#include "discovery/subkey_names.h"
 
 namespace {
+
+// Versions and locales of one library that doctor reads at the most.
+constexpr DWORD kMostSubkeys = 4096;
 
 struct Version {
   unsigned major = 0, minor = 0;
@@ -28,19 +32,6 @@ std::optional<Version> ParseVersion(const std::wstring& text) {
 }
 
 std::string VersionText(Version version) { return FormattedText("%x.%x", version.major, version.minor); }
-
-std::vector<std::wstring> SubkeyNames(HKEY key) {
-  std::vector<std::wstring> names;
-  wchar_t name[256];
-  for (DWORD index = 0; index < 4096; ++index) {
-    DWORD length = 256;
-    LONG status = RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_MORE_DATA) continue;
-    if (status != ERROR_SUCCESS) break;
-    names.emplace_back(name, length);
-  }
-  return names;
-}
 
 std::optional<std::wstring> DefaultOf(HKEY parent, const std::wstring& path) {
   RegKey key;
@@ -69,7 +60,7 @@ struct Registered {
 Registered FindRegistered(HKEY versionKey, const std::wstring& keyText, RegistryView view) {
   Registered registered;
   std::vector<std::wstring> lcids;
-  for (const std::wstring& name : SubkeyNames(versionKey))
+  for (const std::wstring& name : SubkeyNames(versionKey, kMostSubkeys))
     if (!name.empty() && std::iswxdigit(name[0])) lcids.push_back(name);
   // lcid 0 first, as QueryPathOfRegTypeLib finds it for a neutral or user locale.
   for (size_t i = 0; i < lcids.size(); ++i)
@@ -142,7 +133,7 @@ DoctorStep TypeLibraryStep(const ClassInView& target, const ServerFound& server,
     return findings.Done();
   }
   // The class's Version, or else the highest registered.
-  const std::vector<std::wstring> versions = SubkeyNames(library.Get());
+  const std::vector<std::wstring> versions = SubkeyNames(library.Get(), kMostSubkeys);
   auto choose = [&](const std::optional<Version>& asked, std::wstring& name) {
     std::optional<Version> chosen;
     for (const std::wstring& candidate : versions) {

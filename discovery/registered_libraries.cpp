@@ -7,21 +7,9 @@
 #include "common/guid_text.h"
 #include "common/scoped.h"
 #include "common/utf8.h"
+#include "discovery/subkey_names.h"
 
 namespace {
-
-std::vector<std::wstring> SubkeyNames(HKEY key) {
-  std::vector<std::wstring> names;
-  wchar_t name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD length = static_cast<DWORD>(std::size(name));
-    LONG rc = RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (rc == ERROR_MORE_DATA) continue;  // longer than any LIBID, version or locale
-    if (rc != ERROR_SUCCESS) break;
-    names.emplace_back(name, length);
-  }
-  return names;
-}
 
 // A string value (REG_SZ or REG_EXPAND_SZ) of the key, or of the key below it; none otherwise.
 std::optional<std::wstring> TextValue(HKEY key, const wchar_t* below, const wchar_t* name = nullptr) {

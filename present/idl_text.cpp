@@ -55,25 +55,6 @@ std::string CurrencyText(int64_t units) {
   return text;
 }
 
-bool IsIntegerKind(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_INT:
-    case VT_UI1:
-    case VT_UI2:
-    case VT_UI4:
-    case VT_UI8:
-    case VT_UINT:
-    case VT_BOOL:
-    case VT_ERROR:
-    case VT_HRESULT: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 std::string IdlString(std::string_view text) {
@@ -111,6 +92,25 @@ std::string IdlGuid(const GUID& g) {
                 static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
                 g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return text;
+}
+
+bool IsIntegerKind(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_INT:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_UINT:
+    case VT_BOOL:
+    case VT_ERROR:
+    case VT_HRESULT: return true;
+    default: return false;
+  }
 }
 
 bool IsNullGuid(const GUID& guid) {

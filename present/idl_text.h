@@ -21,6 +21,10 @@ std::string IdlGuid(const GUID& guid);
 
 bool IsNullGuid(const GUID& guid);
 
+// True for the variant types of integers (VT_BOOL, VT_ERROR and VT_HRESULT among them), whose
+// values FullValue keeps in integer as they are.
+bool IsIntegerKind(VARTYPE vt);
+
 // A value as an IDL literal, or "" when IDL has no literal for it.
 std::string IdlValue(const FullValue& value);
 

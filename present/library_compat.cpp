@@ -217,6 +217,8 @@ bool SameValue(const FullValue& a, const FullValue& b) {
          a.text == b.text;
 }
 
+bool SameTypedValue(const FullValue& a, const FullValue& b) { return SameValue(a, b) && a.vt == b.vt; }
+
 std::string ValueText(const FullValue& value) {
   std::string text = IdlValue(value);
   return text.empty() ? FormattedText("(a value of variant type %u)", value.vt) : text;
@@ -245,6 +247,43 @@ const FullTypeRef* DefaultOf(const FullView& view, bool source) {
   for (const FullImpl& impl : view.impls)
     if ((impl.flags & IMPLTYPEFLAG_FDEFAULT) && ((impl.flags & IMPLTYPEFLAG_FSOURCE) != 0) == source) return &impl.ref;
   return nullptr;
+}
+
+// Which new member each old one became: the one of the same key, else, for an old member whose
+// key finds none, the first new member left that has its slot (members without one are found
+// by key alone).
+struct Pairing {
+  std::vector<ptrdiff_t> match;  // of each old member: the index of its new one, or -1
+  std::vector<char> renamed;     // of each old member: found by its slot
+  std::vector<char> taken;       // of each new member: found for an old one
+};
+
+template <class Member, class KeyOf, class SlotOf>
+Pairing PairMembers(const std::vector<Member>& a, const std::vector<Member>& b, KeyOf keyOf, SlotOf slotOf) {
+  Pairing pairing{std::vector<ptrdiff_t>(a.size(), -1), std::vector<char>(a.size()), std::vector<char>(b.size())};
+  KeyMap<size_t> byKey;
+  byKey.reserve(b.size());
+  for (size_t j = 0; j < b.size(); ++j) byKey.emplace(keyOf(b[j]), j);
+  std::unordered_map<int64_t, size_t> lostBySlot;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (auto found = byKey.find(keyOf(a[i])); found != byKey.end() && !pairing.taken[found->second]) {
+      pairing.taken[found->second] = 1;
+      pairing.match[i] = static_cast<ptrdiff_t>(found->second);
+    } else if (std::optional<int64_t> slot = slotOf(a[i])) {
+      lostBySlot.emplace(*slot, i);
+    }
+  }
+  for (size_t j = 0; j < b.size() && !lostBySlot.empty(); ++j) {
+    if (pairing.taken[j]) continue;
+    std::optional<int64_t> slot = slotOf(b[j]);
+    auto lost = slot ? lostBySlot.find(*slot) : lostBySlot.end();
+    if (lost == lostBySlot.end()) continue;
+    pairing.taken[j] = 1;
+    pairing.match[lost->second] = static_cast<ptrdiff_t>(j);
+    pairing.renamed[lost->second] = 1;
+    lostBySlot.erase(lost);
+  }
+  return pairing;
 }
 
 class LibraryComparer {
@@ -323,7 +362,7 @@ class LibraryComparer {
       }
       taken[found->second] = 1;
       const FullValue& now = after[found->second].value;
-      if (!SameValue(item.value, now) || item.value.vt != now.vt)
+      if (!SameTypedValue(item.value, now))
         Add(Class::Cosmetic, at, "custom data " + Braced(item.guid) + " changed", ValueText(item.value),
             ValueText(now));
     }
@@ -470,41 +509,28 @@ class LibraryComparer {
   }
 
   void CompareFuncs(const Place& at, const std::vector<FullFunc>& a, const std::vector<FullFunc>& b, Calls calls) {
-    KeyMap<size_t> byKey;
-    byKey.reserve(b.size());
-    for (size_t j = 0; j < b.size(); ++j) byKey.emplace(FuncKey(b[j].name, b[j].invokeKind), j);
-    std::vector<char> taken(b.size());
-    std::vector<ptrdiff_t> match(a.size(), -1);
-    std::unordered_map<int64_t, size_t> lostBySlot;
+    const Pairing pairing = PairMembers(
+        a, b, [](const FullFunc& func) { return FuncKey(func.name, func.invokeKind); },
+        [calls](const FullFunc& func) { return SlotOf(func, calls); });
     int lastOffset = -1;
-    for (size_t i = 0; i < a.size(); ++i) {
-      lastOffset = std::max<int>(lastOffset, a[i].vtableOffset);
-      if (auto found = byKey.find(FuncKey(a[i].name, a[i].invokeKind)); found != byKey.end() && !taken[found->second]) {
-        taken[found->second] = 1;
-        match[i] = static_cast<ptrdiff_t>(found->second);
-      } else if (auto slot = SlotOf(a[i], calls)) {
-        lostBySlot.emplace(*slot, i);
-      }
-    }
-    std::vector<char> renamed(a.size());
-    for (size_t j = 0; j < b.size() && !lostBySlot.empty(); ++j) {
-      if (taken[j]) continue;
-      auto slot = SlotOf(b[j], calls);
-      auto lost = slot ? lostBySlot.find(*slot) : lostBySlot.end();
-      if (lost == lostBySlot.end()) continue;
-      taken[j] = 1;
-      match[lost->second] = static_cast<ptrdiff_t>(j);
-      renamed[lost->second] = 1;
-      lostBySlot.erase(lost);
-    }
+    for (const FullFunc& func : a) lastOffset = std::max<int>(lastOffset, func.vtableOffset);
+    auto placeOf = [&](const FullFunc& func) {
+      Place place = at;
+      place.member = func.name;
+      place.memberText = MemberText(func);
+      return place;
+    };
+    auto hasGet = [&](const std::string& name) {
+      return std::any_of(b.begin(), b.end(), [&](const FullFunc& func) {
+        return func.invokeKind == INVOKE_PROPERTYGET && func.name == name;
+      });
+    };
 
     for (size_t i = 0; i < a.size(); ++i) {
-      Place member = at;
-      member.member = a[i].name;
-      member.memberText = MemberText(a[i]);
-      if (match[i] >= 0) {
-        const FullFunc& now = b[static_cast<size_t>(match[i])];
-        if (renamed[i]) {
+      Place member = placeOf(a[i]);
+      if (pairing.match[i] >= 0) {
+        const FullFunc& now = b[static_cast<size_t>(pairing.match[i])];
+        if (pairing.renamed[i]) {
           if (calls == Calls::Vtable)
             Add(Class::Cosmetic, member, "renamed", a[i].name, now.name);
           else
@@ -514,14 +540,12 @@ class LibraryComparer {
         continue;
       }
       bool losesPut = calls != Calls::Module && a[i].invokeKind != INVOKE_FUNC &&
-                      a[i].invokeKind != INVOKE_PROPERTYGET && byKey.count(FuncKey(a[i].name, INVOKE_PROPERTYGET));
+                      a[i].invokeKind != INVOKE_PROPERTYGET && hasGet(a[i].name);
       Add(Class::Breaking, member, losesPut ? "the property loses its put" : "removed", Prototype(a[i]));
     }
     for (size_t j = 0; j < b.size(); ++j) {
-      if (taken[j]) continue;
-      Place member = at;
-      member.member = b[j].name;
-      member.memberText = MemberText(b[j]);
+      if (pairing.taken[j]) continue;
+      Place member = placeOf(b[j]);
       if (calls == Calls::Vtable || calls == Calls::Dual) {
         if (b[j].vtableOffset <= lastOffset)
           Add(Class::Breaking, member, "inserted before existing methods", std::nullopt, Prototype(b[j]));
@@ -597,8 +621,7 @@ class LibraryComparer {
       }
       CompareFlags(param, x.flags, y.flags, kParamFlags);
       CompareCustom(param, x.custom, y.custom);
-      if (x.hasDefault && y.hasDefault &&
-          (!SameValue(x.defaultValue, y.defaultValue) || x.defaultValue.vt != y.defaultValue.vt))
+      if (x.hasDefault && y.hasDefault && !SameTypedValue(x.defaultValue, y.defaultValue))
         Add(Class::Compatible, param, "its default value changed", ValueText(x.defaultValue),
             ValueText(y.defaultValue));
     }
@@ -621,30 +644,10 @@ class LibraryComparer {
 
   void CompareVars(const Place& at, const FullTypeInfo& a, const FullTypeInfo& b) {
     const bool dispatch = a.kind == TKIND_DISPATCH;
-    KeyMap<size_t> byName;
-    byName.reserve(b.vars.size());
-    for (size_t j = 0; j < b.vars.size(); ++j) byName.emplace(NameKey(b.vars[j].name), j);
-    std::vector<char> taken(b.vars.size());
-    std::vector<ptrdiff_t> match(a.vars.size(), -1);
-    std::unordered_map<MEMBERID, size_t> lostById;
-    for (size_t i = 0; i < a.vars.size(); ++i) {
-      if (auto found = byName.find(NameKey(a.vars[i].name)); found != byName.end() && !taken[found->second]) {
-        taken[found->second] = 1;
-        match[i] = static_cast<ptrdiff_t>(found->second);
-      } else if (dispatch) {
-        lostById.emplace(a.vars[i].memberId, i);
-      }
-    }
-    std::vector<char> renamed(a.vars.size());
-    for (size_t j = 0; j < b.vars.size() && !lostById.empty(); ++j) {
-      if (taken[j]) continue;
-      auto lost = lostById.find(b.vars[j].memberId);
-      if (lost == lostById.end()) continue;
-      taken[j] = 1;
-      match[lost->second] = static_cast<ptrdiff_t>(j);
-      renamed[lost->second] = 1;
-      lostById.erase(lost);
-    }
+    // A dispinterface's property is found again by its dispatch id; a field or constant by name alone.
+    const Pairing pairing = PairMembers(
+        a.vars, b.vars, [](const FullVar& var) { return NameKey(var.name); },
+        [dispatch](const FullVar& var) { return dispatch ? std::optional<int64_t>(var.memberId) : std::nullopt; });
     auto placeOf = [&](const FullVar& var) {
       Place place = at;
       (dispatch ? place.member : place.field) = var.name;
@@ -653,16 +656,17 @@ class LibraryComparer {
     };
     for (size_t i = 0; i < a.vars.size(); ++i) {
       Place var = placeOf(a.vars[i]);
-      if (match[i] < 0) {
+      if (pairing.match[i] < 0) {
         Add(Class::Breaking, var, "removed", VarText(a.vars[i]));
         continue;
       }
-      const FullVar& now = b.vars[static_cast<size_t>(match[i])];
-      if (renamed[i]) Add(Class::Compatible, var, "renamed (callers by name break)", a.vars[i].name, now.name, true);
+      const FullVar& now = b.vars[static_cast<size_t>(pairing.match[i])];
+      if (pairing.renamed[i])
+        Add(Class::Compatible, var, "renamed (callers by name break)", a.vars[i].name, now.name, true);
       CompareVar(var, a.vars[i], now, dispatch);
     }
     for (size_t j = 0; j < b.vars.size(); ++j)
-      if (!taken[j]) Add(Class::Compatible, placeOf(b.vars[j]), "added", std::nullopt, VarText(b.vars[j]));
+      if (!pairing.taken[j]) Add(Class::Compatible, placeOf(b.vars[j]), "added", std::nullopt, VarText(b.vars[j]));
   }
 
   static std::string VarText(const FullVar& var) {

@@ -4,10 +4,12 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "common/text.h"
+#include "present/dump_names.h"
 #include "present/idl_text.h"
 
 namespace {
@@ -155,90 +157,8 @@ class JsonText {
   bool keyed_ = false;
 };
 
-struct Named {
-  unsigned bit;
-  const char* name;
-};
-
-constexpr Named kTypeFlags[] = {
-    {TYPEFLAG_FAPPOBJECT, "appobject"},       {TYPEFLAG_FCANCREATE, "cancreate"},
-    {TYPEFLAG_FLICENSED, "licensed"},         {TYPEFLAG_FPREDECLID, "predeclid"},
-    {TYPEFLAG_FHIDDEN, "hidden"},             {TYPEFLAG_FCONTROL, "control"},
-    {TYPEFLAG_FDUAL, "dual"},                 {TYPEFLAG_FNONEXTENSIBLE, "nonextensible"},
-    {TYPEFLAG_FOLEAUTOMATION, "oleautomation"}, {TYPEFLAG_FRESTRICTED, "restricted"},
-    {TYPEFLAG_FAGGREGATABLE, "aggregatable"}, {TYPEFLAG_FREPLACEABLE, "replaceable"},
-    {TYPEFLAG_FDISPATCHABLE, "dispatchable"}, {TYPEFLAG_FREVERSEBIND, "reversebind"},
-    {TYPEFLAG_FPROXY, "proxy"},
-};
-constexpr Named kFuncFlags[] = {
-    {FUNCFLAG_FRESTRICTED, "restricted"},     {FUNCFLAG_FSOURCE, "source"},
-    {FUNCFLAG_FBINDABLE, "bindable"},         {FUNCFLAG_FREQUESTEDIT, "requestedit"},
-    {FUNCFLAG_FDISPLAYBIND, "displaybind"},   {FUNCFLAG_FDEFAULTBIND, "defaultbind"},
-    {FUNCFLAG_FHIDDEN, "hidden"},             {FUNCFLAG_FUSESGETLASTERROR, "usesgetlasterror"},
-    {FUNCFLAG_FDEFAULTCOLLELEM, "defaultcollelem"}, {FUNCFLAG_FUIDEFAULT, "uidefault"},
-    {FUNCFLAG_FNONBROWSABLE, "nonbrowsable"}, {FUNCFLAG_FREPLACEABLE, "replaceable"},
-    {FUNCFLAG_FIMMEDIATEBIND, "immediatebind"},
-};
-constexpr Named kVarFlags[] = {
-    {VARFLAG_FREADONLY, "readonly"},         {VARFLAG_FSOURCE, "source"},
-    {VARFLAG_FBINDABLE, "bindable"},         {VARFLAG_FREQUESTEDIT, "requestedit"},
-    {VARFLAG_FDISPLAYBIND, "displaybind"},   {VARFLAG_FDEFAULTBIND, "defaultbind"},
-    {VARFLAG_FHIDDEN, "hidden"},             {VARFLAG_FRESTRICTED, "restricted"},
-    {VARFLAG_FDEFAULTCOLLELEM, "defaultcollelem"}, {VARFLAG_FUIDEFAULT, "uidefault"},
-    {VARFLAG_FNONBROWSABLE, "nonbrowsable"}, {VARFLAG_FREPLACEABLE, "replaceable"},
-    {VARFLAG_FIMMEDIATEBIND, "immediatebind"},
-};
-constexpr Named kParamFlags[] = {
-    {PARAMFLAG_FIN, "in"},           {PARAMFLAG_FOUT, "out"},           {PARAMFLAG_FLCID, "lcid"},
-    {PARAMFLAG_FRETVAL, "retval"},   {PARAMFLAG_FOPT, "optional"},      {PARAMFLAG_FHASDEFAULT, "hasdefault"},
-    {PARAMFLAG_FHASCUSTDATA, "hascustdata"},
-};
-constexpr Named kImplFlags[] = {
-    {IMPLTYPEFLAG_FDEFAULT, "default"},
-    {IMPLTYPEFLAG_FSOURCE, "source"},
-    {IMPLTYPEFLAG_FRESTRICTED, "restricted"},
-    {IMPLTYPEFLAG_FDEFAULTVTABLE, "defaultvtable"},
-};
-constexpr Named kLibFlags[] = {
-    {LIBFLAG_FRESTRICTED, "restricted"},
-    {LIBFLAG_FCONTROL, "control"},
-    {LIBFLAG_FHIDDEN, "hidden"},
-    {LIBFLAG_FHASDISKIMAGE, "hasdiskimage"},
-};
-
-constexpr const char* kTypeKinds[] = {"enum",     "record",  "module", "interface",
-                                      "dispatch", "coclass", "alias",  "union"};
-constexpr const char* kSysKinds[] = {"win16", "win32", "mac", "win64"};
-constexpr const char* kFuncKinds[] = {"virtual", "purevirtual", "nonvirtual", "static", "dispatch"};
-constexpr const char* kVarKinds[] = {"perinstance", "static", "const", "dispatch"};
-constexpr const char* kCallConvs[] = {"fastcall", "cdecl",    "pascal",    "macpascal", "stdcall",
-                                      "fpfastcall", "syscall", "mpwcdecl", "mpwpascal"};
-
-struct VarTypeName {
-  VARTYPE vt;
-  const char* name;
-};
-constexpr VarTypeName kVarTypes[] = {
-    {VT_EMPTY, "VT_EMPTY"},     {VT_NULL, "VT_NULL"},         {VT_I2, "VT_I2"},
-    {VT_I4, "VT_I4"},           {VT_R4, "VT_R4"},             {VT_R8, "VT_R8"},
-    {VT_CY, "VT_CY"},           {VT_DATE, "VT_DATE"},         {VT_BSTR, "VT_BSTR"},
-    {VT_DISPATCH, "VT_DISPATCH"}, {VT_ERROR, "VT_ERROR"},     {VT_BOOL, "VT_BOOL"},
-    {VT_VARIANT, "VT_VARIANT"}, {VT_UNKNOWN, "VT_UNKNOWN"},   {VT_DECIMAL, "VT_DECIMAL"},
-    {VT_I1, "VT_I1"},           {VT_UI1, "VT_UI1"},           {VT_UI2, "VT_UI2"},
-    {VT_UI4, "VT_UI4"},         {VT_I8, "VT_I8"},             {VT_UI8, "VT_UI8"},
-    {VT_INT, "VT_INT"},         {VT_UINT, "VT_UINT"},         {VT_VOID, "VT_VOID"},
-    {VT_HRESULT, "VT_HRESULT"}, {VT_PTR, "VT_PTR"},           {VT_SAFEARRAY, "VT_SAFEARRAY"},
-    {VT_CARRAY, "VT_CARRAY"},   {VT_USERDEFINED, "VT_USERDEFINED"}, {VT_LPSTR, "VT_LPSTR"},
-    {VT_LPWSTR, "VT_LPWSTR"},   {VT_RECORD, "VT_RECORD"},     {VT_INT_PTR, "VT_INT_PTR"},
-    {VT_UINT_PTR, "VT_UINT_PTR"}, {VT_FILETIME, "VT_FILETIME"}, {VT_BLOB, "VT_BLOB"},
-    {VT_STREAM, "VT_STREAM"},   {VT_STORAGE, "VT_STORAGE"},   {VT_STREAMED_OBJECT, "VT_STREAMED_OBJECT"},
-    {VT_STORED_OBJECT, "VT_STORED_OBJECT"}, {VT_BLOB_OBJECT, "VT_BLOB_OBJECT"}, {VT_CF, "VT_CF"},
-    {VT_CLSID, "VT_CLSID"},
-};
-
 std::string VarTypeText(VARTYPE vt) {
-  for (const VarTypeName& row : kVarTypes)
-    if (row.vt == vt) return row.name;
+  if (const char* name = DumpNameOf(kDumpVarTypes, vt)) return name;
   return FormattedText("0x%04X", vt);  // with VT_ARRAY, VT_BYREF or a number of no name
 }
 
@@ -326,13 +246,12 @@ class Dumper {
       Guid(guid);
   }
 
-  template <size_t N>
-  void Flags(unsigned bits, const Named (&names)[N]) {
+  void Flags(unsigned bits, std::span<const DumpName> names) {
     json_.BeginArray(true);
-    for (const Named& named : names)
-      if (bits & named.bit) {
+    for (const DumpName& named : names)
+      if (bits & named.value) {
         json_.String(named.name);
-        bits &= ~named.bit;
+        bits &= ~named.value;
       }
     for (unsigned bit = 1; bits; bit <<= 1)
       if (bits & bit) {
@@ -343,10 +262,9 @@ class Dumper {
   }
 
   // An enumeration's value by name, or its number where it has none.
-  template <size_t N>
-  void Kind(int value, const char* const (&names)[N]) {
-    if (value >= 0 && static_cast<size_t>(value) < N)
-      json_.String(names[value]);
+  void Kind(int value, std::span<const DumpName> names) {
+    if (const char* name = DumpNameOf(names, static_cast<unsigned>(value)))
+      json_.String(name);
     else
       json_.Integer(value);
   }
@@ -398,35 +316,24 @@ class Dumper {
     json_.Key("value");
     if (!value.supported) {
       json_.Null();
-      json_.EndObject();
-      return;
-    }
-    switch (value.vt) {
-      case VT_UI8: json_.Unsigned(static_cast<uint64_t>(value.integer)); break;
-      case VT_I1:
-      case VT_I2:
-      case VT_I4:
-      case VT_I8:
-      case VT_INT:
-      case VT_UI1:
-      case VT_UI2:
-      case VT_UI4:
-      case VT_UINT:
-      case VT_BOOL:
-      case VT_ERROR:
-      case VT_HRESULT:
-      case VT_VARIANT: json_.Integer(value.integer); break;
-      case VT_CY: json_.String(IdlValue(value)); break;  // exact, in units
-      case VT_DECIMAL:
-      case VT_BSTR: json_.String(value.text); break;
-      case VT_R4:
-      case VT_R8: json_.Real(value.real); break;
-      case VT_DATE:
-        json_.Real(value.real);
-        json_.Key("iso");
-        json_.String(DateText(value.real));
-        break;
-      default: json_.Null(); break;  // empty, null, and a null interface pointer
+    } else if (value.vt == VT_UI8) {
+      json_.Unsigned(static_cast<uint64_t>(value.integer));
+    } else if (IsIntegerKind(value.vt) || value.vt == VT_VARIANT) {  // a VARIANT*'s default: the number stored
+      json_.Integer(value.integer);
+    } else {
+      switch (value.vt) {
+        case VT_CY: json_.String(IdlValue(value)); break;  // exact, in units
+        case VT_DECIMAL:
+        case VT_BSTR: json_.String(value.text); break;
+        case VT_R4:
+        case VT_R8: json_.Real(value.real); break;
+        case VT_DATE:
+          json_.Real(value.real);
+          json_.Key("iso");
+          json_.String(DateText(value.real));
+          break;
+        default: json_.Null(); break;  // empty, null, and a null interface pointer
+      }
     }
     json_.EndObject();
   }
@@ -499,9 +406,9 @@ class Dumper {
     json_.Key("lcid");
     json_.Integer(library_.lcid);
     json_.Key("syskind");
-    Kind(library_.sysKind, kSysKinds);
+    Kind(library_.sysKind, kDumpSysKinds);
     json_.Key("flags");
-    Flags(library_.flags, kLibFlags);
+    Flags(library_.flags, kDumpLibFlags);
     json_.Key("name");
     json_.String(library_.name);
     Doc(library_.doc);
@@ -536,7 +443,7 @@ class Dumper {
       json_.Key("ref");
       Ref(impl.ref);
       json_.Key("flags");
-      Flags(static_cast<unsigned>(impl.flags), kImplFlags);
+      Flags(static_cast<unsigned>(impl.flags), kDumpImplFlags);
       Custom(impl.custom);
       json_.EndObject();
     }
@@ -555,7 +462,7 @@ class Dumper {
     json_.Key("name");
     json_.String(type.name);
     json_.Key("kind");
-    Kind(type.kind, kTypeKinds);
+    Kind(type.kind, kDumpTypeKinds);
     json_.Key("guid");
     GuidOrNull(type.guid);
     json_.Key("version");
@@ -563,7 +470,7 @@ class Dumper {
     json_.Key("lcid");
     json_.Integer(type.lcid);
     json_.Key("flags");
-    Flags(type.flags, kTypeFlags);
+    Flags(type.flags, kDumpTypeFlags);
     json_.Key("size");
     json_.Integer(type.instanceSize);
     json_.Key("alignment");
@@ -590,7 +497,7 @@ class Dumper {
       json_.Key("dual");
       json_.BeginObject();
       json_.Key("flags");
-      Flags(type.dualInterface.typeFlags, kTypeFlags);
+      Flags(type.dualInterface.typeFlags, kDumpTypeFlags);
       json_.Key("vtableSize");
       json_.Integer(type.dualInterface.vtableSize);
       Custom(type.dualInterface.custom);
@@ -610,23 +517,17 @@ class Dumper {
     json_.Key("memberId");
     json_.Integer(func.memberId);
     json_.Key("invokeKind");
-    switch (func.invokeKind) {
-      case INVOKE_FUNC: json_.String("func"); break;
-      case INVOKE_PROPERTYGET: json_.String("propget"); break;
-      case INVOKE_PROPERTYPUT: json_.String("propput"); break;
-      case INVOKE_PROPERTYPUTREF: json_.String("propputref"); break;
-      default: json_.Integer(func.invokeKind); break;
-    }
+    Kind(func.invokeKind, kDumpInvokeKinds);
     json_.Key("funcKind");
-    Kind(func.funcKind, kFuncKinds);
+    Kind(func.funcKind, kDumpFuncKinds);
     json_.Key("callConv");
-    Kind(func.callConv, kCallConvs);
+    Kind(func.callConv, kDumpCallConvs);
     json_.Key("vtableOffset");
     json_.Integer(func.vtableOffset);
     json_.Key("optionalCount");
     json_.Integer(func.optionalCount);
     json_.Key("flags");
-    Flags(func.flags, kFuncFlags);
+    Flags(func.flags, kDumpFuncFlags);
     json_.Key("returns");
     TypeDesc(func.result);
     json_.Key("params");
@@ -638,7 +539,7 @@ class Dumper {
       json_.Key("type");
       TypeDesc(param.type);
       json_.Key("flags");
-      Flags(param.flags, kParamFlags);
+      Flags(param.flags, kDumpParamFlags);
       if (param.hasDefault) {
         json_.Key("default");
         Value(param.defaultValue);
@@ -668,7 +569,7 @@ class Dumper {
     json_.Key("memberId");
     json_.Integer(var.memberId);
     json_.Key("varKind");
-    Kind(var.varKind, kVarKinds);
+    Kind(var.varKind, kDumpVarKinds);
     json_.Key("type");
     TypeDesc(var.type);
     if (var.varKind == VAR_CONST) {
@@ -679,7 +580,7 @@ class Dumper {
       json_.Integer(var.offset);
     }
     json_.Key("flags");
-    Flags(var.flags, kVarFlags);
+    Flags(var.flags, kDumpVarFlags);
     Doc(var.doc);
     Custom(var.custom);
     json_.EndObject();

@@ -52,6 +52,23 @@ void ExpectFailure(const ConsoleRun& run, DWORD exitCode, const std::vector<std:
   for (const std::string& part : said) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
 }
 
+void ExpectFailures(std::span<const FailingRun> runs, DWORD boundMs) {
+  for (const FailingRun& run : runs) {
+    SCOPED_TRACE(run.what);
+    ExpectFailure(Cli(run.arguments, boundMs), run.exitCode, {run.said});
+  }
+}
+
+nlohmann::json CliJson(const wchar_t* command, std::vector<std::wstring> arguments, DWORD expectedExit) {
+  arguments.insert(arguments.begin(), command);
+  arguments.push_back(L"--json");
+  ConsoleRun run = Cli(arguments);
+  EXPECT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, expectedExit) << run.err;
+  EXPECT_EQ(run.err, "");
+  return nlohmann::json::parse(run.out);
+}
+
 std::wstring Braced(const GUID& guid) { return Utf8ToWide(GuidText(guid)); }
 
 std::wstring CorruptedLibrary(size_t offset) {

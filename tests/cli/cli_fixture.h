@@ -2,6 +2,9 @@
 // What the console program's tests share: the program beside them, run as a script runs it.
 #include <windows.h>
 
+#include <nlohmann/json.hpp>
+
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,22 @@ std::wstring FileWithoutLibrary();
 // Holds a run to what a failure must be: it finished with the exit code, wrote nothing to
 // standard output, and said each of the parts on standard error.
 void ExpectFailure(const ConsoleRun& run, DWORD exitCode, const std::vector<std::string>& said);
+
+// A run of ctrlscope-cli that must fail: what it is, its arguments, its exit code and a part of
+// what it says on standard error.
+struct FailingRun {
+  const char* what;
+  std::vector<std::wstring> arguments;
+  DWORD exitCode;
+  const char* said;
+};
+
+// Runs each (bounded by boundMs) and holds it to ExpectFailure, traced by what it is.
+void ExpectFailures(std::span<const FailingRun> runs, DWORD boundMs = 120000);
+
+// Runs ctrlscope-cli command with the arguments and --json, expects the exit code and nothing on
+// standard error, and gives the document it wrote.
+nlohmann::json CliJson(const wchar_t* command, std::vector<std::wstring> arguments, DWORD expectedExit);
 
 // A copy of ctrlscope-cli in a temporary folder of its architecture's name, beside which the
 // other architecture's companion is lying_worker.exe (tests/test_server/lying_worker.cpp).

@@ -6,16 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_fixture.h"
 #include "common/utf8.h"
 #include "present/idl_writer.h"
+#include "support/fixtures.h"
 #include "typelib/full_reader.h"
 
 namespace {
@@ -70,13 +68,6 @@ bool Declares(const std::string& idl, const std::string& name) {
   for (const char* end : {"\r\n", ";", " :", "(", ",", ")"})
     if (idl.find(" " + name + end) != std::string::npos) return true;
   return false;
-}
-
-std::string ReadWhole(const std::wstring& path) {
-  std::ifstream file(std::filesystem::path(path), std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -210,12 +201,7 @@ TEST(DumpCommand, ExitCodesAndTheOutputFile) {
   const std::wstring crashing = CorruptedLibrary(64);
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
-  struct Case {
-    const char* what;
-    std::vector<std::wstring> arguments;
-    DWORD exitCode;
-    const char* said;
-  } cases[] = {
+  const FailingRun cases[] = {
       {"missing target", {L"dump"}, 2, "dump needs TARGET"},
       {"unknown name", {L"dump", L"No Such Control"}, 1, "no control, class or file is named \"No Such Control\""},
       {"a library that crashes the loader", {L"dump", crashing}, 1, "crashed while reading the library of"},
@@ -224,10 +210,7 @@ TEST(DumpCommand, ExitCodesAndTheOutputFile) {
        1,
        "the file could not be written"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ExpectFailure(Cli(c.arguments), c.exitCode, {c.said});
-  }
+  ExpectFailures(cases);
   DeleteFileW(crashing.c_str());
 
   const std::wstring path = std::wstring(folder) + L"ctrlscope-dump-test.json";
@@ -235,6 +218,6 @@ TEST(DumpCommand, ExitCodesAndTheOutputFile) {
   ASSERT_EQ(written.exitCode, 0u) << written.err;
   EXPECT_EQ(written.out, "");
   ConsoleRun shown = Cli({L"dump", Fixture(L"variables.dll")});
-  EXPECT_EQ(ReadWhole(path), shown.out);
+  EXPECT_EQ(FileBytes(path), shown.out);
   DeleteFileW(path.c_str());
 }

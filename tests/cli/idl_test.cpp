@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,17 +11,6 @@
 #include "support/fixtures.h"
 #include "support/scratch_class.h"
 #include "support/typelib_writer.h"
-
-namespace {
-
-std::string ReadWhole(const std::wstring& path) {
-  std::ifstream file(std::filesystem::path(path), std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 TEST(IdlCommand, ExitCodesAndMessages) {
   ScratchClass serverless;
@@ -34,12 +20,7 @@ TEST(IdlCommand, ExitCodesAndMessages) {
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
 
-  struct Case {
-    const char* what;
-    std::vector<std::wstring> arguments;
-    DWORD exitCode;
-    const char* said;  // on standard error
-  } cases[] = {
+  const FailingRun cases[] = {
       {"missing target", {L"idl"}, 2, "idl needs TARGET"},
       {"unknown option", {L"idl", Fixture(L"variables.dll"), L"--bogus"}, 2, "--bogus"},
       {"output without a file", {L"idl", Fixture(L"variables.dll"), L"--output"}, 2, "--output"},
@@ -59,10 +40,7 @@ TEST(IdlCommand, ExitCodesAndMessages) {
        1,
        "variables.idl: the file could not be written: there is no such folder"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ExpectFailure(Cli(c.arguments), c.exitCode, {c.said});
-  }
+  ExpectFailures(cases);
   DeleteFileW(crashing.c_str());
   DeleteFileW(text.c_str());
 }
@@ -94,7 +72,7 @@ TEST(IdlCommand, OutputGoesToTheFileAsItWouldToStandardOutput) {
   ASSERT_EQ(written.exitCode, 0u) << written.err;
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(written.err, "");
-  EXPECT_EQ(ReadWhole(file), shown.out);
+  EXPECT_EQ(FileBytes(file), shown.out);
   DeleteFileW(file.c_str());
 }
 

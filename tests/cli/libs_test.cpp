@@ -48,16 +48,6 @@ class ScratchTypeLib {
   GUID libid_{};
 };
 
-nlohmann::json LibsJson(std::vector<std::wstring> arguments, DWORD expectedExit) {
-  arguments.insert(arguments.begin(), L"libs");
-  arguments.push_back(L"--json");
-  ConsoleRun run = Cli(arguments);
-  EXPECT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, expectedExit) << run.err;
-  EXPECT_EQ(run.err, "");
-  return nlohmann::json::parse(run.out);
-}
-
 // The rows of one LIBID, in the order the program wrote them.
 std::vector<nlohmann::json> RowsOf(const nlohmann::json& document, const std::wstring& libid) {
   std::vector<nlohmann::json> rows;
@@ -88,7 +78,7 @@ TEST(LibsCommand, RegistrationsAsListedAndChecked) {
   indexed.Register(L"2.0", L"scratch indexed", L"win32", Fixture(L"functions.dll") + L"\\7");
   crashes.Register(L"1.0", L"scratch crashes", L"win32", crashing);
 
-  nlohmann::json listed = LibsJson({}, 0);
+  nlohmann::json listed = CliJson(L"libs", {}, 0);
   EXPECT_EQ(listed["schema"], 1);
   EXPECT_TRUE(listed["collected"].is_string());
   std::vector<nlohmann::json> rows = RowsOf(listed, right.Text());
@@ -120,7 +110,7 @@ TEST(LibsCommand, RegistrationsAsListedAndChecked) {
 
   for (int view : {32, 64}) {
     SCOPED_TRACE(view);
-    nlohmann::json checked = LibsJson({L"--check", L"--view", std::to_wstring(view)}, 3);
+    nlohmann::json checked = CliJson(L"libs", {L"--check", L"--view", std::to_wstring(view)}, 3);
     EXPECT_EQ(checked["view"], view);
     nlohmann::json row = RowsOf(checked, right.Text())[0];
     EXPECT_EQ(row["status"], "ok");

@@ -16,16 +16,6 @@
 
 namespace {
 
-nlohmann::json ListJson(std::vector<std::wstring> arguments, DWORD expectedExit) {
-  arguments.insert(arguments.begin(), L"list");
-  arguments.push_back(L"--json");
-  ConsoleRun run = Cli(arguments);
-  EXPECT_TRUE(run.finished);
-  EXPECT_EQ(run.exitCode, expectedExit) << run.err;
-  EXPECT_EQ(run.err, "");
-  return nlohmann::json::parse(run.out);
-}
-
 std::map<std::string, nlohmann::json> ByClsid(const nlohmann::json& document) {
   std::map<std::string, nlohmann::json> rows;
   for (const nlohmann::json& row : document["controls"]) rows[row["clsid"]] = row;
@@ -77,7 +67,7 @@ TEST(ListCommand, DemoControlsWithTheStatusesTheirFaultsGive) {
   expanded.RegisterServer(L"%SystemRoot%\\System32\\stdole2.tlb", REG_EXPAND_SZ);
   expanded.RegisterAsControl(L"Scratch Expanded Control");
 
-  nlohmann::json checked = ListJson({L"--check"}, 3);  // the plain control has no library
+  nlohmann::json checked = CliJson(L"list", {L"--check"}, 3);  // the plain control has no library
   EXPECT_EQ(checked["schema"], 1);
   EXPECT_EQ(checked["architecture"], sizeof(void*) == 8 ? "x64" : "x86");
   std::map<std::string, nlohmann::json> rows = ByClsid(checked);
@@ -116,7 +106,7 @@ TEST(ListCommand, DemoControlsWithTheStatusesTheirFaultsGive) {
   EXPECT_EQ(scratch["status"], "ok");
 
   // Unchecked, the same controls in the same order, and the exit code 0.
-  nlohmann::json unchecked = ListJson({}, 0);
+  nlohmann::json unchecked = CliJson(L"list", {}, 0);
   ASSERT_EQ(unchecked["controls"].size(), checked["controls"].size());
   for (size_t i = 0; i < unchecked["controls"].size(); ++i) {
     const nlohmann::json& row = unchecked["controls"][i];
@@ -135,7 +125,7 @@ TEST(ListCommand, NameOrderWithTiesByClsid) {
   ScratchClass upper;
   upper.RegisterWithoutServer();
   upper.RegisterAsControl(L"_SCRATCH TWIN");  // the same name under the dialog's folding
-  nlohmann::json document = ListJson({}, 0);
+  nlohmann::json document = CliJson(L"list", {}, 0);
   std::vector<std::string> tied;
   for (const nlohmann::json& row : document["controls"])
     if (row["name"] == "_Scratch Twin" || row["name"] == "_SCRATCH TWIN") tied.push_back(row["clsid"]);
@@ -156,7 +146,7 @@ TEST(ListCommand, CsvAndTextHoldTheSameRowsAsJson) {
   ScratchClass awkward;
   awkward.RegisterServer(L"C:\\odd, \"quoted\" path\\x.dll");
   awkward.RegisterAsControl(L"Comma, \"Quoted\" Control");
-  nlohmann::json document = ListJson({}, 0);
+  nlohmann::json document = CliJson(L"list", {}, 0);
   const nlohmann::json& controls = document["controls"];
 
   ConsoleRun csv = Cli({L"list", L"--csv"});
@@ -213,7 +203,7 @@ TEST(ListCommand, CheckSurvivesLibrariesThatCrashOrRunAway) {
   // Without the test rig's setting that keeps the platform's debugger away: nothing may wait
   // for a click.
   SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
-  nlohmann::json document = ListJson({L"--check"}, 3);
+  nlohmann::json document = CliJson(L"list", {L"--check"}, 3);
   SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d");
 
   std::map<std::string, nlohmann::json> rows = ByClsid(document);
@@ -228,7 +218,7 @@ TEST(ListCommand, CheckSurvivesLibrariesThatCrashOrRunAway) {
   EXPECT_EQ(rows[WideToUtf8(Braced(CLSID_GalleryControl))]["status"], "ok");
   EXPECT_EQ(rows[WideToUtf8(Braced(CLSID_GalleryControl))]["types"], 16);
   EXPECT_EQ(rows[WideToUtf8(Braced(CLSID_DemoPlain))]["code"], -6);
-  EXPECT_EQ(document["controls"].size(), ListJson({}, 0)["controls"].size()) << "no row is lost";
+  EXPECT_EQ(document["controls"].size(), CliJson(L"list", {}, 0)["controls"].size()) << "no row is lost";
   DeleteFileW(crashing.c_str());
   DeleteFileW(runaway.c_str());
 }
@@ -239,7 +229,7 @@ TEST(CrowdedList, ListsEveryControl) {
   if (RegGetValueA(HKEY_LOCAL_MACHINE, "Software\\ctrlscope-tests", "CrowdedControls", RRF_RT_REG_DWORD, nullptr, &crowd,
                    &size) != ERROR_SUCCESS)
     GTEST_SKIP() << "runs in the crowded prefix only";
-  nlohmann::json document = ListJson({L"--check"}, 3);
+  nlohmann::json document = CliJson(L"list", {L"--check"}, 3);
   const nlohmann::json& controls = document["controls"];
   EXPECT_GE(controls.size(), crowd + 1 + std::size(kDemoControls));
   size_t crowdRows = 0, unnamed = 0;

@@ -27,12 +27,7 @@ TEST(ProbeCommand, FailuresEndWithAMessageAndExitCodeOne) {
   ServeWithBehaviour(stalling, L"stall");
   ServeWithBehaviour(crashing, L"crash");
   ServeWithBehaviour(plain, L"plain");
-  struct Case {
-    const char* what;
-    std::vector<std::wstring> arguments;
-    DWORD exitCode;
-    const char* said;
-  } cases[] = {
+  const FailingRun cases[] = {
       {"an instance that never comes", {L"probe", Braced(stalling.Clsid()), L"--timeout", L"2"}, 1,
        "did not answer within the timeout"},
       {"an instance whose creation crashes", {L"probe", Braced(crashing.Clsid())}, 1, "crashed while creating an instance"},
@@ -46,10 +41,7 @@ TEST(ProbeCommand, FailuresEndWithAMessageAndExitCodeOne) {
       {"a timeout of list --probe that isn't a number", {L"list", L"--probe", L"--timeout", L"nan"}, 2,
        "--timeout takes a positive number of seconds, not \"nan\""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ExpectFailure(Cli(c.arguments, 60000), c.exitCode, {c.said});
-  }
+  ExpectFailures(cases, 60000);
 }
 
 TEST(ProbeCommand, TextAndJsonNameTheAnsweredInterfaces) {

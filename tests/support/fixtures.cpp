@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 std::wstring ProgramDir() {
   wchar_t path[MAX_PATH] = {};
@@ -60,4 +64,9 @@ std::wstring TempFilePath(const wchar_t* stem, const wchar_t* extension) {
   GetTempPathW(MAX_PATH, dir);
   return std::wstring(dir) + stem + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
          std::to_wstring(++counter) + extension;
+}
+
+std::string FileBytes(const std::wstring& path) {
+  std::ifstream file(std::filesystem::path(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

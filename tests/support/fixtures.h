@@ -22,3 +22,6 @@ VarDescPtr FindVar(ITypeInfo* type, const wchar_t* name);
 
 // A path in the temporary folder, unique to this process and call.
 std::wstring TempFilePath(const wchar_t* stem, const wchar_t* extension);
+
+// The bytes of a file as it stands; "" when it can't be read.
+std::string FileBytes(const std::wstring& path);
