@@ -7,6 +7,7 @@
 namespace {
 
 constexpr DWORD kMemoryCheckMs = 200;
+constexpr int kStartAttempts = 3;
 
 SIZE_T CommittedBytes(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -68,6 +69,21 @@ bool Worker::Start(const std::wstring& program, const std::vector<std::wstring>&
   if (!readDone_ || !fired_) return false;
   ResetEvent(fired_.Get());
 
+  std::vector<std::wstring> command = {L"worker"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  // Under Wine, CreateProcess waits for the new process's start-up and fails when the process
+  // ends during it (killed from outside, at that moment): a new one is started, a few times.
+  bool started = false;
+  for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt)
+    started = Launch(program.empty() ? ThisProgram() : program, command);
+  if (!started) return false;
+
+  lastProgress_ = GetTickCount64();
+  watchdog_ = std::thread(&Worker::Watch, this);
+  return true;
+}
+
+bool Worker::Launch(const std::wstring& program, const std::vector<std::wstring>& command) {
   // A named pipe, since an anonymous one can't be read with a wait beside the read; named for
   // this process and a count, so that no other reader can have its name. A process id comes
   // back soon (under Wine within seconds), and a worker of an earlier process of this id may
@@ -88,19 +104,10 @@ bool Worker::Start(const std::wstring& program, const std::vector<std::wstring>&
   KernelHandle childEnd(NullIfInvalid(CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,
                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (!childEnd) return false;
-
-  std::vector<std::wstring> command = {L"worker"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
   // No console: none is needed, and a console host started for the worker would inherit the
   // pipe and outlive it.
-  process_ = StartProcess(program.empty() ? ThisProgram() : program, command, childEnd.Get(), childEnd.Get(),
-                          DETACHED_PROCESS);
-  if (!process_) return false;
-  childEnd.Reset();
-
-  lastProgress_ = GetTickCount64();
-  watchdog_ = std::thread(&Worker::Watch, this);
-  return true;
+  process_ = StartProcess(program, command, childEnd.Get(), childEnd.Get(), DETACHED_PROCESS);
+  return static_cast<bool>(process_);
 }
 
 void Worker::Watch() {

@@ -25,7 +25,8 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Starts exe (this program when empty) as "exe worker ARGUMENTS...".
+  // Starts exe (this program when empty) as "exe worker ARGUMENTS..."; a start that fails is
+  // tried again, a few times at most.
   bool Start(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD stallMs);
 
   // The next line the worker writes (Line), or how it ended before writing one: Ended with
@@ -34,6 +35,8 @@ class Worker {
   Event Next(std::string& text);
 
  private:
+  // Makes the pipe and starts the process once; false when either fails.
+  bool Launch(const std::wstring& program, const std::vector<std::wstring>& command);
   void Watch();
   void Stop();
   // Waits for more of the worker's output; false once there is none to wait for (the worker

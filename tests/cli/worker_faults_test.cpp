@@ -122,38 +122,45 @@ bool KilledFromLinux(const std::string& tag) {
 }  // namespace
 
 // The first worker of list --check ended by its process id at several points of its start (and
-// of its first items), from this process and from Linux: the sweep goes on with a new worker,
-// and at most the item it was on says that the worker ended.
+// of its first items), from this process and from Linux, with one sweep and with eight at once:
+// the sweep goes on with a new worker, and at most the item it was on says that the worker ended.
 TEST(WorkerFaults, AWorkerKilledAtAnyPointOfItsStartCostsAtMostItsRow) {
-  // One sweep: its first worker is the one that is killed.
-  ConsoleRun clean = Cli({L"list", L"--check", L"--json", L"--jobs", L"1"});
-  ASSERT_TRUE(clean.finished);
-  ASSERT_EQ(clean.exitCode, 3u) << clean.err;  // the demo plain control has no library
-  const std::map<std::string, nlohmann::json> cleanRows = Rows(clean);
-
-  // From a 32-bit test program under Wine 8 the run that follows such a kill comes back with exit
-  // code 3 and nothing in the capture of its standard output (a kill of the same worker from a
-  // shell leaves the whole output), so the 64-bit program alone kills from Linux.
-  const bool killsFromLinux =
-      sizeof(void*) == 8 && GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  // From a test program under Wine 8 a run that follows such a kill can come back with exit code
+  // 3 and nothing in the capture of its standard output (a kill of the same worker from a shell
+  // leaves the whole output): from a 32-bit program after a kill of the one sweep's worker, from
+  // a 64-bit one after a kill of one of eight. Those kills are made from a shell by
+  // worker_kill_test.sh.
+  const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  struct Sweeps {
+    const wchar_t* jobs;
+    bool killsFromLinux;
+  };
+  const Sweeps table[] = {{L"8", false}, {L"1", sizeof(void*) == 8 && underWine}};
   int runs = 0, killed = 0;
-  for (bool fromLinux : {false, true}) {
-    if (fromLinux && !killsFromLinux) continue;
-    for (DWORD delayMs : {0, 5, 20, 50, 100, 150, 300}) {
-      SCOPED_TRACE(std::string(fromLinux ? "SIGKILL" : "TerminateProcess") + " " + std::to_string(delayMs) +
-                   " ms after the worker appeared");
-      const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
-      ConsoleRun run = Cli({L"list", L"--check", L"--json", L"--jobs", L"1"}, 60000, [&](DWORD cli) {
-        if (fromLinux ? StartKillFromLinux(tag, delayMs) : Terminate(cli, delayMs)) ++killed;
-      });
-      if (fromLinux && !KilledFromLinux(tag)) --killed;
-      ASSERT_TRUE(run.finished) << "the sweep ended";
-      EXPECT_EQ(run.exitCode, 3u) << run.err;
-      EXPECT_EQ(run.err, "");
-      ExpectRowsAsWithoutTheFault(cleanRows, Rows(run), 1, [](const nlohmann::json& row) {
-        EXPECT_EQ(row["status"], "crashed") << row.dump();
-        EXPECT_EQ(row["message"], "the worker process ended") << row.dump();
-      });
+  for (const Sweeps& sweeps : table) {
+    SCOPED_TRACE("--jobs " + WideToUtf8(sweeps.jobs));
+    ConsoleRun clean = Cli({L"list", L"--check", L"--json", L"--jobs", sweeps.jobs});
+    ASSERT_TRUE(clean.finished);
+    ASSERT_EQ(clean.exitCode, 3u) << clean.err;  // the demo plain control has no library
+    const std::map<std::string, nlohmann::json> cleanRows = Rows(clean);
+    for (bool fromLinux : {false, true}) {
+      if (fromLinux && !sweeps.killsFromLinux) continue;
+      for (DWORD delayMs : {0, 5, 20, 50, 100, 150, 300}) {
+        SCOPED_TRACE(std::string(fromLinux ? "SIGKILL" : "TerminateProcess") + " " + std::to_string(delayMs) +
+                     " ms after the worker appeared");
+        const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+        ConsoleRun run = Cli({L"list", L"--check", L"--json", L"--jobs", sweeps.jobs}, 60000, [&](DWORD cli) {
+          if (fromLinux ? StartKillFromLinux(tag, delayMs) : Terminate(cli, delayMs)) ++killed;
+        });
+        if (fromLinux && !KilledFromLinux(tag)) --killed;
+        ASSERT_TRUE(run.finished) << "the sweep ended";
+        EXPECT_EQ(run.exitCode, 3u) << run.err;
+        EXPECT_EQ(run.err, "");
+        ExpectRowsAsWithoutTheFault(cleanRows, Rows(run), 1, [](const nlohmann::json& row) {
+          EXPECT_EQ(row["status"], "crashed") << row.dump();
+          EXPECT_EQ(row["message"], "the worker process ended") << row.dump();
+        });
+      }
     }
   }
   EXPECT_GE(killed, runs * 2 / 3) << "most kills found their worker still running";
