@@ -90,6 +90,7 @@ bool Worker::Launch(const std::wstring& program, const std::vector<std::wstring>
   // still hold its end of a pipe of this name: the next count is taken then.
   static LONG count;
   std::wstring name;
+  output_.Reset();
   for (int tries = 0; !output_ && tries < 64; ++tries) {
     name = L"\\\\.\\pipe\\ctrlscope-worker-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(InterlockedIncrement(&count));
