@@ -35,6 +35,9 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   const RegistryView view = options.view ? static_cast<RegistryView>(*options.view) : OwnView();
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
+  // The first worker reads the libraries while this process walks the registry.
+  EarlySweep sweep({L"find", std::to_wstring(static_cast<int>(view)), options.pattern}, kLoadStallMs,
+                   options.jobs.value_or(DefaultJobs()));
   const std::vector<LibraryFile> files = ReadLibraryFiles(view);
   std::vector<std::string> keys;
   for (const LibraryFile& file : files) keys.push_back(file.key);
@@ -52,9 +55,7 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   };
   {
     ProgressLine progress("read", keys.size(), "libraries", options.quiet);
-    SweepInSlices({}, {L"find", std::to_wstring(static_cast<int>(view)), options.pattern}, kLoadStallMs,
-                  options.jobs.value_or(DefaultJobs()), keys, answered, failed,
-                  [&](size_t done) { progress.Update(done); });
+    sweep.Finish(keys, answered, failed, [&](size_t done) { progress.Update(done); });
   }
 
   size_t matches = 0;

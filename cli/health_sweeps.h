@@ -18,9 +18,7 @@ class ControlCheck {
   void Finish(std::vector<ControlHealth>& rows, const SweepProgress& progress = {});
 
  private:
-  std::vector<std::wstring> command_;
-  unsigned jobs_;
-  std::optional<SweepRun> walking_;
+  EarlySweep sweep_;
 };
 
 // Creates each row's instance in a worker of the view's bitness (this program, or the other

@@ -87,17 +87,21 @@ int CheckLibraries(RegistryView view, const std::string& listFile) {
   return 0;
 }
 
-// Searches the library of each key of the list file for the pattern.
-int Search(RegistryView view, const std::string& pattern, const std::string& listFile) {
+// Searches the library of each key of the list file for the pattern; without a list file, each
+// file that the walk of the registry finds, as soon as it is found.
+int Search(RegistryView view, const std::string& pattern, const std::string* listFile) {
   const NamePattern wanted = MakeNamePattern(Utf8ToWide(pattern));
-  for (const std::string& item : Items(view, &listFile)) {
-    Answer(StartLine(item));
-    const std::wstring path = LibraryFileOfKey(item, view);
+  auto search = [&](const std::string& key, const std::wstring& path) {
+    Answer(StartLine(key));
     SearchAnswer answer;
     NoteActivity(("reading the library " + WideToUtf8(path)).c_str());
     answer.result = path.empty() ? TYPE_E_CANTLOADLIBRARY : SearchLibraryFile(path, wanted, answer.library);
     Answer(SearchLine(answer));
-  }
+  };
+  if (listFile)
+    for (const std::string& item : Items(view, listFile)) search(item, LibraryFileOfKey(item, view));
+  else
+    WalkLibraryFiles(view, [&](const LibraryFile& file) { search(file.key, file.path); });
   return 0;
 }
 
@@ -158,8 +162,10 @@ int RunWorker(const std::vector<std::string>& arguments) {
   }
   if (arguments.size() == 3 && arguments[0] == "libcheck" && (arguments[1] == "32" || arguments[1] == "64"))
     return CheckLibraries(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2]);
-  if (arguments.size() == 4 && arguments[0] == "find" && (arguments[1] == "32" || arguments[1] == "64"))
-    return Search(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2], arguments[3]);
+  if (arguments.size() >= 3 && arguments.size() <= 4 && arguments[0] == "find" &&
+      (arguments[1] == "32" || arguments[1] == "64"))
+    return Search(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2],
+                  arguments.size() == 4 ? &arguments[3] : nullptr);
   if (arguments.size() == 2 && arguments[0] == "safety") return Safety(arguments[1]);
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;

@@ -147,3 +147,27 @@ void SweepInSlices(const std::wstring& exe, const std::vector<std::wstring>& com
   sweep(0);
   for (std::thread& thread : threads) thread.join();
 }
+
+EarlySweep::EarlySweep(std::vector<std::wstring> command, DWORD stallMs, unsigned jobs)
+    : command_(std::move(command)), stallMs_(stallMs), jobs_(jobs) {
+  if (jobs_ <= 1) walking_.emplace(std::wstring(), command_, stallMs_, true);
+}
+
+void EarlySweep::Finish(const std::vector<std::string>& keys,
+                        const std::function<bool(size_t, const std::string&)>& answered,
+                        const std::function<void(size_t, const WorkerFailure&)>& failed,
+                        const SweepProgress& progress) {
+  if (!walking_) return SweepInSlices({}, command_, stallMs_, jobs_, keys, answered, failed, progress);
+  size_t settled = 0;
+  walking_->Finish(
+      keys,
+      [&](size_t i, const std::string& line) {
+        bool read = answered(i, line);
+        if (read && progress) progress(++settled);
+        return read;
+      },
+      [&](size_t i, const WorkerFailure& failure) {
+        failed(i, failure);
+        if (progress) progress(++settled);
+      });
+}

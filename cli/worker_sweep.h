@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,3 +62,18 @@ void SweepInSlices(const std::wstring& exe, const std::vector<std::wstring>& com
                    const std::function<bool(size_t, const std::string&)>& answered,
                    const std::function<void(size_t, const WorkerFailure&)>& failed,
                    const SweepProgress& progress = {});
+
+// SweepInSlices begun before its keys are known: with one job, its worker is started at once and
+// finds the items itself, so that it works while the caller reads the keys that Finish needs.
+class EarlySweep {
+ public:
+  EarlySweep(std::vector<std::wstring> command, DWORD stallMs, unsigned jobs);
+  void Finish(const std::vector<std::string>& keys, const std::function<bool(size_t, const std::string&)>& answered,
+              const std::function<void(size_t, const WorkerFailure&)>& failed, const SweepProgress& progress = {});
+
+ private:
+  std::vector<std::wstring> command_;
+  DWORD stallMs_;
+  unsigned jobs_;
+  std::optional<SweepRun> walking_;
+};

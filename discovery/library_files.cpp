@@ -21,17 +21,21 @@ std::wstring Folded(std::wstring text) {
 
 }  // namespace
 
-std::vector<LibraryFile> ReadLibraryFiles(RegistryView view) {
-  std::vector<LibraryFile> files;
+void WalkLibraryFiles(RegistryView view, const std::function<void(const LibraryFile&)>& found) {
   std::set<std::wstring> seen;
   auto add = [&](std::string key, std::wstring path) {
-    if (!path.empty() && seen.insert(Folded(path)).second) files.push_back({std::move(key), std::move(path)});
+    if (!path.empty() && seen.insert(Folded(path)).second) found({std::move(key), std::move(path)});
   };
   for (const RegisteredLibrary& library : ReadRegisteredLibraries())
     add(LibraryKey(library), FileOfLibrary(library, view));
   std::vector<CLSID> classes;
   ReadControlClasses(view, classes);
   for (const CLSID& clsid : classes) add(GuidText(clsid), ReadClassServer(clsid, view).loaderPath);
+}
+
+std::vector<LibraryFile> ReadLibraryFiles(RegistryView view) {
+  std::vector<LibraryFile> files;
+  WalkLibraryFiles(view, [&](const LibraryFile& file) { files.push_back(file); });
   return files;
 }
 
