@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@ struct WorkerFailure {
 // started fails every item left.
 class SweepRun {
  public:
-  // With walksItself the first worker is given no list: it finds the items itself, and is
-  // started at once, so that it works while the caller reads what it needs for Finish.
-  SweepRun(std::wstring exe, std::vector<std::wstring> command, DWORD stallMs, bool walksItself);
+  // With walksItself the first worker is given no list: it finds the items itself (walkArguments
+  // follow its command), and is started at once, so that it works while the caller reads what it
+  // needs for Finish.
+  SweepRun(std::wstring exe, std::vector<std::wstring> command, DWORD stallMs, bool walksItself,
+           const std::vector<std::wstring>& walkArguments = {});
   ~SweepRun();
   SweepRun(const SweepRun&) = delete;
   SweepRun& operator=(const SweepRun&) = delete;
@@ -37,7 +40,7 @@ class SweepRun {
               const std::function<void(size_t, const WorkerFailure&)>& failed);
 
  private:
-  bool StartWorker(bool withList);
+  bool StartWorker();  // with the list of the items left
 
   std::wstring exe_;
   std::vector<std::wstring> command_;
@@ -63,17 +66,30 @@ void SweepInSlices(const std::wstring& exe, const std::vector<std::wstring>& com
                    const std::function<void(size_t, const WorkerFailure&)>& failed,
                    const SweepProgress& progress = {});
 
-// SweepInSlices begun before its keys are known: with one job, its worker is started at once and
-// finds the items itself, so that it works while the caller reads the keys that Finish needs.
+// The slice of jobs that a worker which walks the items itself takes an item into: a function of
+// its key alone, so that the worker and this program agree whatever order each found them in.
+unsigned SliceOfKey(const std::string& key, unsigned jobs);
+
+// The words that tell a worker which walks the items itself to take those of one slice alone:
+// "slice J N" after its command, which ReadWalkSlice reads.
+std::vector<std::wstring> SliceArguments(unsigned slice, unsigned jobs);
+struct WalkSlice {
+  unsigned slice = 0, jobs = 1;
+  bool Takes(const std::string& key) const { return SliceOfKey(key, jobs) == slice; }
+};
+// The slice of the words from `at` on: all when there are none, none when they don't read.
+std::optional<WalkSlice> ReadWalkSlice(const std::vector<std::string>& arguments, size_t at);
+
+// A sweep in jobs slices begun before its keys are known: its workers are started at once, each
+// finds the items of its slice itself (SliceOfKey), and they work while the caller reads the keys
+// that Finish needs. The output is the same as SweepInSlices', for any jobs.
 class EarlySweep {
  public:
-  EarlySweep(std::vector<std::wstring> command, DWORD stallMs, unsigned jobs);
+  EarlySweep(const std::vector<std::wstring>& command, DWORD stallMs, unsigned jobs);
   void Finish(const std::vector<std::string>& keys, const std::function<bool(size_t, const std::string&)>& answered,
               const std::function<void(size_t, const WorkerFailure&)>& failed, const SweepProgress& progress = {});
 
  private:
-  std::vector<std::wstring> command_;
-  DWORD stallMs_;
   unsigned jobs_;
-  std::optional<SweepRun> walking_;
+  std::vector<std::unique_ptr<SweepRun>> walking_;
 };
