@@ -40,7 +40,8 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
                    options.jobs.value_or(DefaultJobs()));
   const std::vector<LibraryFile> files = ReadLibraryFiles(view);
   std::vector<std::string> keys;
-  for (const LibraryFile& file : files) keys.push_back(file.key);
+  // Each key with its file, so that a worker handed a list reads no registry for it.
+  for (const LibraryFile& file : files) keys.push_back(file.key + " " + WideToUtf8(file.path));
   std::vector<Searched> searched(files.size());
   auto answered = [&](size_t i, const std::string& line) {
     searched[i].answer = ReadSearchLine(line);

@@ -89,8 +89,9 @@ int CheckLibraries(RegistryView view, const std::string& listFile) {
   return 0;
 }
 
-// Searches the library of each key of the list file for the pattern; without a list file, each
-// file of the slice that the walk of the registry finds, as soon as it is found.
+// Searches each library of the list file (a key, a space and its file a line) for the pattern;
+// without a list file, each file of the slice that the walk of the registry finds, as soon as it
+// is found.
 int Search(RegistryView view, const std::string& pattern, const std::string* listFile, const WalkSlice& slice) {
   const NamePattern wanted = MakeNamePattern(Utf8ToWide(pattern));
   auto search = [&](const std::string& key, const std::wstring& path) {
@@ -101,7 +102,10 @@ int Search(RegistryView view, const std::string& pattern, const std::string* lis
     Answer(SearchLine(answer));
   };
   if (listFile)
-    for (const std::string& item : Items(view, listFile)) search(item, LibraryFileOfKey(item, view));
+    for (const std::string& item : Items(view, listFile)) {
+      const size_t space = item.find(' ');
+      search(ItemKey(item), space == std::string::npos ? std::wstring() : Utf8ToWide(item.substr(space + 1)));
+    }
   else
     WalkLibraryFiles(view, [&](const LibraryFile& file) {
       if (slice.Takes(file.key)) search(file.key, file.path);

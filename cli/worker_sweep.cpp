@@ -44,7 +44,7 @@ void SweepRun::Finish(const std::vector<std::string>& keys,
                       const std::function<bool(size_t, const std::string&)>& answered,
                       const std::function<void(size_t, const WorkerFailure&)>& failed) {
   std::unordered_map<std::string, size_t> index;
-  for (size_t i = 0; i < keys.size(); ++i) index.emplace(keys[i], i);
+  for (size_t i = 0; i < keys.size(); ++i) index.emplace(ItemKey(keys[i]), i);
   std::vector<bool> settled(keys.size(), false);
   size_t left = keys.size();
   auto settle = [&](size_t i) {
@@ -207,5 +207,5 @@ void EarlySweep::Finish(const std::vector<std::string>& keys,
                         const SweepProgress& progress) {
   std::vector<SweepRun*> runs;
   for (const std::unique_ptr<SweepRun>& run : walking_) runs.push_back(run.get());
-  FinishSlices(runs, keys, [&](size_t i) { return SliceOfKey(keys[i], jobs_); }, answered, failed, progress);
+  FinishSlices(runs, keys, [&](size_t i) { return SliceOfKey(ItemKey(keys[i]), jobs_); }, answered, failed, progress);
 }

@@ -3,7 +3,6 @@
 #include <set>
 
 #include "common/guid_text.h"
-#include "common/utf8.h"
 #include "discovery/class_registration.h"
 #include "discovery/registered_libraries.h"
 
@@ -37,14 +36,4 @@ std::vector<LibraryFile> ReadLibraryFiles(RegistryView view) {
   std::vector<LibraryFile> files;
   WalkLibraryFiles(view, [&](const LibraryFile& file) { files.push_back(file); });
   return files;
-}
-
-std::wstring LibraryFileOfKey(const std::string& key, RegistryView view) {
-  if (key.size() > 38) {
-    std::optional<RegisteredLibrary> library = FindLibraryByKey(key);
-    return library ? FileOfLibrary(*library, view) : std::wstring();
-  }
-  CLSID clsid{};
-  if (!ParseBracedClsid(Utf8ToWide(key), &clsid)) return {};
-  return ReadClassServer(clsid, view).loaderPath;
 }

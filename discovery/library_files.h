@@ -20,6 +20,3 @@ std::vector<LibraryFile> ReadLibraryFiles(RegistryView view);
 // The same files, each handed to found as soon as it is known, so that reading them can begin
 // before the catalogue has been walked.
 void WalkLibraryFiles(RegistryView view, const std::function<void(const LibraryFile&)>& found);
-
-// The file of a key, as ReadLibraryFiles names it; empty when there is none.
-std::wstring LibraryFileOfKey(const std::string& key, RegistryView view);
