@@ -196,15 +196,24 @@ std::optional<WalkSlice> ReadWalkSlice(const std::vector<std::string>& arguments
 
 EarlySweep::EarlySweep(const std::vector<std::wstring>& command, DWORD stallMs, unsigned jobs)
     : jobs_(std::max(jobs, 1u)) {
-  for (unsigned slice = 0; slice < jobs_; ++slice)
-    walking_.push_back(std::make_unique<SweepRun>(std::wstring(), command, stallMs, true,
-                                                  jobs_ > 1 ? SliceArguments(slice, jobs_) : std::vector<std::wstring>{}));
+  // Started from a thread of their own: a process start takes long enough, eight times over, to
+  // be worth walking the registry beside.
+  starting_ = std::thread([this, command, stallMs] {
+    for (unsigned slice = 0; slice < jobs_; ++slice)
+      walking_.push_back(std::make_unique<SweepRun>(
+          std::wstring(), command, stallMs, true, jobs_ > 1 ? SliceArguments(slice, jobs_) : std::vector<std::wstring>{}));
+  });
+}
+
+EarlySweep::~EarlySweep() {
+  if (starting_.joinable()) starting_.join();
 }
 
 void EarlySweep::Finish(const std::vector<std::string>& keys,
                         const std::function<bool(size_t, const std::string&)>& answered,
                         const std::function<void(size_t, const WorkerFailure&)>& failed,
                         const SweepProgress& progress) {
+  starting_.join();
   std::vector<SweepRun*> runs;
   for (const std::unique_ptr<SweepRun>& run : walking_) runs.push_back(run.get());
   FinishSlices(runs, keys, [&](size_t i) { return SliceOfKey(ItemKey(keys[i]), jobs_); }, answered, failed, progress);

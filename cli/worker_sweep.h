@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/worker.h"
@@ -90,10 +91,14 @@ std::optional<WalkSlice> ReadWalkSlice(const std::vector<std::string>& arguments
 class EarlySweep {
  public:
   EarlySweep(const std::vector<std::wstring>& command, DWORD stallMs, unsigned jobs);
+  ~EarlySweep();
+  EarlySweep(const EarlySweep&) = delete;
+  EarlySweep& operator=(const EarlySweep&) = delete;
   void Finish(const std::vector<std::string>& keys, const std::function<bool(size_t, const std::string&)>& answered,
               const std::function<void(size_t, const WorkerFailure&)>& failed, const SweepProgress& progress = {});
 
  private:
   unsigned jobs_;
   std::vector<std::unique_ptr<SweepRun>> walking_;
+  std::thread starting_;
 };
