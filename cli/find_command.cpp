@@ -35,7 +35,7 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   const RegistryView view = options.view ? static_cast<RegistryView>(*options.view) : OwnView();
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
-  // The first worker reads the libraries while this process walks the registry.
+  // The workers read the libraries while this process walks the registry for their order.
   EarlySweep sweep({L"find", std::to_wstring(static_cast<int>(view)), options.pattern}, kLoadStallMs,
                    options.jobs.value_or(DefaultJobs()));
   const std::vector<LibraryFile> files = ReadLibraryFiles(view);

@@ -9,9 +9,9 @@
 #include "discovery/control_health.h"
 
 // Loads each control's library as the dialog would, in worker processes that are started again
-// past a library that crashed or stalled them, jobs sweeps at once. With one job the first
-// worker starts at once and finds the controls itself; Finish gives each row what its check
-// found.
+// past a library that crashed or stalled them, jobs sweeps at once. The first worker of each
+// sweep starts at once and finds the controls of its slice itself; Finish gives each row what
+// its check found.
 class ControlCheck {
  public:
   ControlCheck(RegistryView view, unsigned jobs);
