@@ -176,7 +176,8 @@ int RunWorker(const std::vector<std::string>& arguments) {
   // find VIEW PATTERN LISTFILE, or find VIEW PATTERN [slice J N] that walks the registry itself.
   if (viewGiven && arguments.size() >= 3 && arguments[0] == "find") {
     if (arguments.size() == 4) return Search(view(), arguments[2], &arguments[3], {});
-    if (std::optional<WalkSlice> slice = ReadWalkSlice(arguments, 3)) return Search(view(), arguments[2], nullptr, *slice);
+    if (std::optional<WalkSlice> slice = ReadWalkSlice(arguments, 3))
+      return Search(view(), arguments[2], nullptr, *slice);
     return 2;
   }
   if (arguments.size() == 2 && arguments[0] == "safety") return Safety(arguments[1]);

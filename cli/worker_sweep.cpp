@@ -185,7 +185,8 @@ std::vector<std::wstring> SliceArguments(unsigned slice, unsigned jobs) {
 std::optional<WalkSlice> ReadWalkSlice(const std::vector<std::string>& arguments, size_t at) {
   if (arguments.size() == at) return WalkSlice{};
   auto number = [](const std::string& text) -> std::optional<unsigned> {
-    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
     return static_cast<unsigned>(std::stoul(text));
   };
   if (arguments.size() != at + 3 || arguments[at] != "slice") return std::nullopt;
@@ -200,8 +201,9 @@ EarlySweep::EarlySweep(const std::vector<std::wstring>& command, DWORD stallMs, 
   // be worth walking the registry beside.
   starting_ = std::thread([this, command, stallMs] {
     for (unsigned slice = 0; slice < jobs_; ++slice)
-      walking_.push_back(std::make_unique<SweepRun>(
-          std::wstring(), command, stallMs, true, jobs_ > 1 ? SliceArguments(slice, jobs_) : std::vector<std::wstring>{}));
+      walking_.push_back(
+          std::make_unique<SweepRun>(std::wstring(), command, stallMs, true,
+                                     jobs_ > 1 ? SliceArguments(slice, jobs_) : std::vector<std::wstring>{}));
   });
 }
 

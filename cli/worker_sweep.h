@@ -22,7 +22,7 @@ struct WorkerFailure {
 // Hands items to workers running `worker COMMAND... [LISTFILE]`: exe is this program (when
 // empty), or the other architecture's companion. Each item is named by its key (a braced CLSID),
 // which may be followed by a space and what the worker needs to know of the item (ItemKey is the
-// key alone); a list file holds the keys of the items left, one a line. A worker writes a start line before
+// key alone); a list file holds the items left, one a line. A worker writes a start line before
 // it begins an item and one answer line when it is done with it, which goes to answered(i, line),
 // false when the line doesn't read. An item whose worker failed goes to failed, and a new worker
 // goes on with the items left, so that every item ends in one of the two. A worker that can't be
