@@ -35,9 +35,13 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   const RegistryView view = options.view ? static_cast<RegistryView>(*options.view) : OwnView();
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
+  // The workers read the libraries while this process walks the registry for their order.
+  EarlySweep sweep({L"find", std::to_wstring(static_cast<int>(view)), options.pattern}, kLoadStallMs,
+                   options.jobs.value_or(DefaultJobs()));
   const std::vector<LibraryFile> files = ReadLibraryFiles(view);
   std::vector<std::string> keys;
-  for (const LibraryFile& file : files) keys.push_back(file.key);
+  // Each key with its file, so that a worker handed a list reads no registry for it.
+  for (const LibraryFile& file : files) keys.push_back(file.key + " " + WideToUtf8(file.path));
   std::vector<Searched> searched(files.size());
   auto answered = [&](size_t i, const std::string& line) {
     searched[i].answer = ReadSearchLine(line);
@@ -52,9 +56,7 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   };
   {
     ProgressLine progress("read", keys.size(), "libraries", options.quiet);
-    SweepInSlices({}, {L"find", std::to_wstring(static_cast<int>(view)), options.pattern}, kLoadStallMs,
-                  options.jobs.value_or(DefaultJobs()), keys, answered, failed,
-                  [&](size_t done) { progress.Update(done); });
+    sweep.Finish(keys, answered, failed, [&](size_t done) { progress.Update(done); });
   }
 
   size_t matches = 0;

@@ -30,9 +30,7 @@ std::wstring Companion(RegistryView view) {
 
 
 ControlCheck::ControlCheck(RegistryView view, unsigned jobs)
-    : command_{L"check", std::to_wstring(static_cast<int>(view))}, jobs_(jobs) {
-  if (jobs_ <= 1) walking_.emplace(std::wstring(), command_, kLoadStallMs, true);
-}
+    : sweep_({L"check", std::to_wstring(static_cast<int>(view))}, kLoadStallMs, jobs) {}
 
 void ControlCheck::Finish(std::vector<ControlHealth>& rows, const SweepProgress& progress) {
   auto answered = [&](size_t i, const std::string& line) {
@@ -44,17 +42,7 @@ void ControlCheck::Finish(std::vector<ControlHealth>& rows, const SweepProgress&
     LibraryStatus status = failure.kind == WorkerFailure::Kind::Hung ? LibraryStatus::Hung : LibraryStatus::Crashed;
     rows[i].library = LibraryWorkerFailed(status, failure.said);
   };
-  if (!walking_) return SweepInSlices({}, command_, kLoadStallMs, jobs_, Keys(rows), answered, failed, progress);
-  size_t settled = 0;
-  auto counted = [&](size_t i, const std::string& line) {
-    bool read = answered(i, line);
-    if (read && progress) progress(++settled);
-    return read;
-  };
-  walking_->Finish(Keys(rows), counted, [&](size_t i, const WorkerFailure& failure) {
-    failed(i, failure);
-    if (progress) progress(++settled);
-  });
+  sweep_.Finish(Keys(rows), answered, failed, progress);
 }
 
 void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs, unsigned jobs,

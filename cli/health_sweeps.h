@@ -9,18 +9,16 @@
 #include "discovery/control_health.h"
 
 // Loads each control's library as the dialog would, in worker processes that are started again
-// past a library that crashed or stalled them, jobs sweeps at once. With one job the first
-// worker starts at once and finds the controls itself; Finish gives each row what its check
-// found.
+// past a library that crashed or stalled them, jobs sweeps at once. The first worker of each
+// sweep starts at once and finds the controls of its slice itself; Finish gives each row what
+// its check found.
 class ControlCheck {
  public:
   ControlCheck(RegistryView view, unsigned jobs);
   void Finish(std::vector<ControlHealth>& rows, const SweepProgress& progress = {});
 
  private:
-  std::vector<std::wstring> command_;
-  unsigned jobs_;
-  std::optional<SweepRun> walking_;
+  EarlySweep sweep_;
 };
 
 // Creates each row's instance in a worker of the view's bitness (this program, or the other

@@ -10,6 +10,7 @@
 #include "cli/doctor_workers.h"
 #include "cli/output.h"
 #include "cli/worker_protocol.h"
+#include "cli/worker_sweep.h"
 #include "common/com_ptr.h"
 #include "common/error_codes.h"
 #include "common/guid_text.h"
@@ -29,8 +30,8 @@ void Answer(const std::string& line) {
   out.Flush();
 }
 
-// The braced CLSIDs of the list file, or, without one, the controls of the view.
-std::vector<std::string> Items(RegistryView view, const std::string* listFile) {
+// The braced CLSIDs of the list file, or, without one, the controls of the view in the slice.
+std::vector<std::string> Items(RegistryView view, const std::string* listFile, const WalkSlice& slice = {}) {
   std::vector<std::string> items;
   if (listFile) {
     std::ifstream list{std::filesystem::path(Utf8ToWide(*listFile))};
@@ -42,12 +43,13 @@ std::vector<std::string> Items(RegistryView view, const std::string* listFile) {
   }
   std::vector<CLSID> classes;
   ReadControlClasses(view, classes);
-  for (const CLSID& clsid : classes) items.push_back(GuidText(clsid));
+  for (const CLSID& clsid : classes)
+    if (std::string key = GuidText(clsid); slice.Takes(key)) items.push_back(std::move(key));
   return items;
 }
 
-int Check(RegistryView view, const std::string* listFile) {
-  for (const std::string& item : Items(view, listFile)) {
+int Check(RegistryView view, const std::string* listFile, const WalkSlice& slice) {
+  for (const std::string& item : Items(view, listFile, slice)) {
     Answer(StartLine(item));
     CLSID clsid{};
     if (!ParseBracedClsid(Utf8ToWide(item), &clsid)) {
@@ -87,17 +89,27 @@ int CheckLibraries(RegistryView view, const std::string& listFile) {
   return 0;
 }
 
-// Searches the library of each key of the list file for the pattern.
-int Search(RegistryView view, const std::string& pattern, const std::string& listFile) {
+// Searches each library of the list file (a key, a space and its file a line) for the pattern;
+// without a list file, each file of the slice that the walk of the registry finds, as soon as it
+// is found.
+int Search(RegistryView view, const std::string& pattern, const std::string* listFile, const WalkSlice& slice) {
   const NamePattern wanted = MakeNamePattern(Utf8ToWide(pattern));
-  for (const std::string& item : Items(view, &listFile)) {
-    Answer(StartLine(item));
-    const std::wstring path = LibraryFileOfKey(item, view);
+  auto search = [&](const std::string& key, const std::wstring& path) {
+    Answer(StartLine(key));
     SearchAnswer answer;
     NoteActivity(("reading the library " + WideToUtf8(path)).c_str());
     answer.result = path.empty() ? TYPE_E_CANTLOADLIBRARY : SearchLibraryFile(path, wanted, answer.library);
     Answer(SearchLine(answer));
-  }
+  };
+  if (listFile)
+    for (const std::string& item : Items(view, listFile)) {
+      const size_t space = item.find(' ');
+      search(ItemKey(item), space == std::string::npos ? std::wstring() : Utf8ToWide(item.substr(space + 1)));
+    }
+  else
+    WalkLibraryFiles(view, [&](const LibraryFile& file) {
+      if (slice.Takes(file.key)) search(file.key, file.path);
+    });
   return 0;
 }
 
@@ -151,15 +163,23 @@ int Safety(const std::string& listFile) {
 
 int RunWorker(const std::vector<std::string>& arguments) {
   if (int doctor = RunDoctorWorker(arguments); doctor >= 0) return doctor;
-  if (arguments.size() >= 2 && arguments.size() <= 3 && arguments[0] == "check" &&
-      (arguments[1] == "32" || arguments[1] == "64")) {
-    RegistryView view = arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64;
-    return Check(view, arguments.size() == 3 ? &arguments[2] : nullptr);
+  auto view = [&] { return arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64; };
+  const bool viewGiven = arguments.size() >= 2 && (arguments[1] == "32" || arguments[1] == "64");
+  // check VIEW LISTFILE, or check VIEW [slice J N] that walks the controls itself.
+  if (viewGiven && arguments[0] == "check") {
+    if (arguments.size() == 3) return Check(view(), &arguments[2], {});
+    if (std::optional<WalkSlice> slice = ReadWalkSlice(arguments, 2)) return Check(view(), nullptr, *slice);
+    return 2;
   }
   if (arguments.size() == 3 && arguments[0] == "libcheck" && (arguments[1] == "32" || arguments[1] == "64"))
     return CheckLibraries(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2]);
-  if (arguments.size() == 4 && arguments[0] == "find" && (arguments[1] == "32" || arguments[1] == "64"))
-    return Search(arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64, arguments[2], arguments[3]);
+  // find VIEW PATTERN LISTFILE, or find VIEW PATTERN [slice J N] that walks the registry itself.
+  if (viewGiven && arguments.size() >= 3 && arguments[0] == "find") {
+    if (arguments.size() == 4) return Search(view(), arguments[2], &arguments[3], {});
+    if (std::optional<WalkSlice> slice = ReadWalkSlice(arguments, 3))
+      return Search(view(), arguments[2], nullptr, *slice);
+    return 2;
+  }
   if (arguments.size() == 2 && arguments[0] == "safety") return Safety(arguments[1]);
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;

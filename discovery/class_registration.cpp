@@ -51,9 +51,10 @@ std::optional<std::wstring> ReadText(HKEY key, const wchar_t* name, DWORD* type 
 
 bool IsEqualText(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
 
-void ReadServer(HKEY classKey, RegistryView view, ClassRegistration& registration) {
-  RegKey server;
-  if (!Open(classKey, L"InprocServer32", view, server)) return;
+// The server key's path, read from the key that parent and path name; false without the key.
+bool ReadServerPath(HKEY parent, const std::wstring& path, RegistryView view, ClassRegistration& registration,
+                    RegKey& server) {
+  if (!Open(parent, path, view, server)) return false;
   registration.hasServerKey = true;
   DWORD type = REG_SZ;
   if (std::optional<std::wstring> stored = ReadText(server.Get(), L"", &type)) {
@@ -62,7 +63,13 @@ void ReadServer(HKEY classKey, RegistryView view, ClassRegistration& registratio
     if (FitsServerPath(*stored) && FitsServerPath(registration.expanded))
       registration.loaderPath = FileOfView(registration.expanded, view);
   }
-  registration.threadingModel = ReadText(server.Get(), L"ThreadingModel");
+  return true;
+}
+
+void ReadServer(HKEY classKey, RegistryView view, ClassRegistration& registration) {
+  RegKey server;
+  if (ReadServerPath(classKey, L"InprocServer32", view, registration, server))
+    registration.threadingModel = ReadText(server.Get(), L"ThreadingModel");
 }
 
 void ReadProgId(HKEY classKey, const std::wstring& clsidText, RegistryView view, ClassRegistration& registration) {
@@ -95,10 +102,11 @@ bool HasKillBit(const std::wstring& clsidText, RegistryView view) {
 }  // namespace
 
 ClassRegistration ReadClassServer(const CLSID& clsid, RegistryView view) {
+  // The server key opened in one call: sweeps read it for every control, and each call of the
+  // registry counts.
   ClassRegistration registration;
-  RegKey classKey;
-  if (Open(HKEY_CLASSES_ROOT, L"CLSID\\" + ClsidText(clsid), view, classKey))
-    ReadServer(classKey.Get(), view, registration);
+  RegKey server;
+  ReadServerPath(HKEY_CLASSES_ROOT, L"CLSID\\" + ClsidText(clsid) + L"\\InprocServer32", view, registration, server);
   return registration;
 }
 

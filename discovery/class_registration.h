@@ -26,8 +26,8 @@ struct ClassRegistration {
 
 ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view);
 
-// Only what its InprocServer32 key says: hasServerKey, stored, expanded, loaderPath and
-// threadingModel.
+// Only the path that its InprocServer32 key holds: hasServerKey, stored, expanded and
+// loaderPath (no threadingModel).
 ClassRegistration ReadClassServer(const CLSID& clsid, RegistryView view);
 
 // The classes of CATID_Control in a view, read from the registry itself with the category

@@ -3,7 +3,6 @@
 #include <set>
 
 #include "common/guid_text.h"
-#include "common/utf8.h"
 #include "discovery/class_registration.h"
 #include "discovery/registered_libraries.h"
 
@@ -21,26 +20,20 @@ std::wstring Folded(std::wstring text) {
 
 }  // namespace
 
-std::vector<LibraryFile> ReadLibraryFiles(RegistryView view) {
-  std::vector<LibraryFile> files;
+void WalkLibraryFiles(RegistryView view, const std::function<void(const LibraryFile&)>& found) {
   std::set<std::wstring> seen;
   auto add = [&](std::string key, std::wstring path) {
-    if (!path.empty() && seen.insert(Folded(path)).second) files.push_back({std::move(key), std::move(path)});
+    if (!path.empty() && seen.insert(Folded(path)).second) found({std::move(key), std::move(path)});
   };
   for (const RegisteredLibrary& library : ReadRegisteredLibraries())
     add(LibraryKey(library), FileOfLibrary(library, view));
   std::vector<CLSID> classes;
   ReadControlClasses(view, classes);
   for (const CLSID& clsid : classes) add(GuidText(clsid), ReadClassServer(clsid, view).loaderPath);
-  return files;
 }
 
-std::wstring LibraryFileOfKey(const std::string& key, RegistryView view) {
-  if (key.size() > 38) {
-    std::optional<RegisteredLibrary> library = FindLibraryByKey(key);
-    return library ? FileOfLibrary(*library, view) : std::wstring();
-  }
-  CLSID clsid{};
-  if (!ParseBracedClsid(Utf8ToWide(key), &clsid)) return {};
-  return ReadClassServer(clsid, view).loaderPath;
+std::vector<LibraryFile> ReadLibraryFiles(RegistryView view) {
+  std::vector<LibraryFile> files;
+  WalkLibraryFiles(view, [&](const LibraryFile& file) { files.push_back(file); });
+  return files;
 }

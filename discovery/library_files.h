@@ -1,5 +1,6 @@
 #pragma once
 // Implemented in discovery/library_files.cpp.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,6 @@ struct LibraryFile {
 // the view in the catalogue's order; each file once, compared in either case.
 std::vector<LibraryFile> ReadLibraryFiles(RegistryView view);
 
-// The file of a key, as ReadLibraryFiles names it; empty when there is none.
-std::wstring LibraryFileOfKey(const std::string& key, RegistryView view);
+// The same files, each handed to found as soon as it is known, so that reading them can begin
+// before the catalogue has been walked.
+void WalkLibraryFiles(RegistryView view, const std::function<void(const LibraryFile&)>& found);

@@ -295,3 +295,52 @@ TEST(SweepJobs, OutputIsTheSameForOneJobAndMany) {
   ExpectFailure(Cli({L"list", L"--check", L"--jobs", L"0"}), 2, {"--jobs"});
   DeleteFileW(crashing.c_str());
 }
+
+// Workers that walk the catalogue themselves, one slice each, take every item of the walk once
+// between them; slice words that don't read end the worker with 2 before it reads anything.
+// (find's workers walk the same way, but a library of the prefix crashes the loader on their
+// walk: OutputIsTheSameForOneJobAndMany holds their slices to one job's output.)
+TEST(SweepJobs, SlicesOfAWalkShareItsItemsOut) {
+  ScratchClass control;
+  control.RegisterServer(Fixture(L"functions.dll"));
+  control.RegisterAsControl(L"Scratch Slices Control");
+  const std::wstring view = sizeof(void*) == 8 ? L"64" : L"32";
+  auto started = [](const std::string& out) {
+    std::vector<std::string> keys;
+    for (size_t at = out.find("start "); at != std::string::npos; at = out.find("start ", at + 1))
+      keys.push_back(out.substr(at + 6, out.find('\n', at) - at - 6));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  const std::vector<std::wstring> command = {L"worker", L"check", view};
+  ConsoleRun whole = Cli(command);
+  ASSERT_EQ(whole.exitCode, 0u) << whole.err;
+  const std::vector<std::string> all = started(whole.out);
+  EXPECT_NE(std::find(all.begin(), all.end(), WideToUtf8(Braced(control.Clsid()))), all.end()) << whole.out;
+  std::vector<std::string> shared;
+  for (const wchar_t* slice : {L"0", L"1", L"2"}) {
+    std::vector<std::wstring> sliced = command;
+    sliced.insert(sliced.end(), {L"slice", slice, L"3"});
+    ConsoleRun part = Cli(sliced);
+    ASSERT_EQ(part.exitCode, 0u) << part.err;
+    const std::vector<std::string> keys = started(part.out);
+    EXPECT_LT(keys.size(), all.size()) << "a slice takes a part";
+    shared.insert(shared.end(), keys.begin(), keys.end());
+  }
+  std::sort(shared.begin(), shared.end());
+  EXPECT_EQ(shared, all);
+
+  const std::vector<std::vector<std::wstring>> wrongs = {
+      {L"check", view, L"slice", L"3", L"3"}, {L"check", view, L"slice", L"0", L"0"},
+      {L"check", view, L"slice", L"x", L"2"}, {L"check", view, L"slice", L"1"},
+      {L"check", view, L"part", L"0", L"2"},  {L"check", view, L"slice", L"0", L"2", L"more"},
+      {L"find", view, L"x", L"slice", L"2", L"2"}};
+  for (std::vector<std::wstring> wrong : wrongs) {
+    wrong.insert(wrong.begin(), L"worker");
+    std::wstring said;
+    for (const std::wstring& word : wrong) said += word + L" ";
+    ConsoleRun refused = Cli(wrong);
+    EXPECT_EQ(refused.exitCode, 2u) << WideToUtf8(said);
+    EXPECT_EQ(refused.out, "");
+  }
+}
