@@ -1,5 +1,6 @@
 #include "support/console_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/command_line.h"
@@ -32,36 +33,177 @@ std::string ReadWhole(HANDLE file) {
   return text;
 }
 
-}  // namespace
-
-ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs,
-                      const std::function<void(DWORD processId)>& whileRunning) {
+// Runs the program with its standard output and standard error caught in files, or sent to the
+// screen where one is given; waited() waits for its end and says whether it came within bound.
+ConsoleRun Run(const std::wstring& exe, const std::vector<std::wstring>& arguments, HANDLE screen, bool outputToo,
+               DWORD flags, const std::function<bool(HANDLE process)>& waited) {
   ConsoleRun run;
-  std::wstring outPath = CaptureFilePath(L"out"), errPath = CaptureFilePath(L"err");
+  std::wstring outPath = outputToo ? L"" : CaptureFilePath(L"out"), errPath = screen ? L"" : CaptureFilePath(L"err");
   {
     KernelHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
-    if (!out || !err) {
+    if ((!out && !outputToo) || (!err && !screen)) {
       std::fprintf(stderr, "could not make the files that catch the output (error %lu)\n", GetLastError());
       return run;
     }
-    KernelHandle process = StartProcess(exe, arguments, out.Get(), err.Get());
+    KernelHandle process =
+        StartProcess(exe, arguments, outputToo ? screen : out.Get(), screen ? screen : err.Get(), flags);
     if (!process) {
       std::fprintf(stderr, "could not start the program (error %lu)\n", GetLastError());
       return run;
     }
-    if (whileRunning) whileRunning(GetProcessId(process.Get()));
-    run.finished = WaitForSingleObject(process.Get(), boundMs) == WAIT_OBJECT_0;
+    run.finished = waited(process.Get());
     if (!run.finished) {
       TerminateProcess(process.Get(), 255);
       WaitForSingleObject(process.Get(), 30000);
     }
     GetExitCodeProcess(process.Get(), &run.exitCode);
-    run.out = ReadWhole(out.Get());
-    run.err = ReadWhole(err.Get());
+    if (out) run.out = ReadWhole(out.Get());
+    if (err) run.err = ReadWhole(err.Get());
   }
-  DeleteFileW(outPath.c_str());
-  DeleteFileW(errPath.c_str());
+  if (!outPath.empty()) DeleteFileW(outPath.c_str());
+  if (!errPath.empty()) DeleteFileW(errPath.c_str());
   return run;
+}
+
+// Under Wine, AttachConsole makes the console's handles the standard ones, and FreeConsole closes
+// whatever the standard ones then are: call runs with the process's own put aside, and the
+// console's that it gave are closed. GetLastError is call's.
+template <class Call>
+BOOL KeepingStandardHandles(Call call) {
+  const DWORD standard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  HANDLE own[3];
+  for (int i = 0; i < 3; ++i) {
+    own[i] = GetStdHandle(standard[i]);
+    SetStdHandle(standard[i], nullptr);
+  }
+  const BOOL done = call();
+  const DWORD error = GetLastError();
+  for (int i = 0; i < 3; ++i) {
+    HANDLE given = GetStdHandle(standard[i]);
+    if (given && given != INVALID_HANDLE_VALUE) CloseHandle(given);
+    SetStdHandle(standard[i], own[i]);
+  }
+  SetLastError(error);
+  return done;
+}
+
+}  // namespace
+
+ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs,
+                      const std::function<void(DWORD processId)>& whileRunning) {
+  return Run(exe, arguments, nullptr, false, CREATE_NO_WINDOW, [&](HANDLE process) {
+    if (whileRunning) whileRunning(GetProcessId(process));
+    return WaitForSingleObject(process, boundMs) == WAIT_OBJECT_0;
+  });
+}
+
+ConsoleRun RunOnConsole(const ConsoleScreen& screen, bool outputToo, const std::wstring& exe,
+                        const std::vector<std::wstring>& arguments, const std::function<void()>& watch,
+                        DWORD boundMs) {
+  if (!screen.Handle()) return {};
+  screen.Clear();
+  // No flags: the program shares this process's console, as a program started at a prompt does.
+  return Run(exe, arguments, screen.Handle(), outputToo, 0, [&](HANDLE process) {
+    const ULONGLONG deadline = GetTickCount64() + boundMs;
+    bool ended = false;
+    while (!(ended = WaitForSingleObject(process, 2) == WAIT_OBJECT_0) && GetTickCount64() < deadline) watch();
+    watch();
+    return ended;
+  });
+}
+
+ConsoleScreen::ConsoleScreen(SHORT width, SHORT height) {
+  // The one that Wine or a prompt gave this process, if any: a process has one console at most.
+  KeepingStandardHandles(FreeConsole);
+
+  // A console host starts with the keeper, without a window: attach to it once it is there.
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+  std::wstring commandLine = QuoteArgument(cmd) + L" /c pause";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created = {};
+  if (!CreateProcessW(cmd.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &created)) {
+    failure_ = "could not start cmd to hold a console (error " + std::to_string(GetLastError()) + ")";
+    return;
+  }
+  CloseHandle(created.hThread);
+  keeper_.Reset(created.hProcess);
+  const ULONGLONG deadline = GetTickCount64() + 30000;
+  DWORD error = 0;
+  for (;;) {
+    if ((attached_ = KeepingStandardHandles([&] { return AttachConsole(created.dwProcessId); }))) break;
+    error = GetLastError();
+    if (GetTickCount64() >= deadline || WaitForSingleObject(keeper_.Get(), 10) != WAIT_TIMEOUT) break;
+  }
+  if (!attached_) {
+    failure_ = "could not attach to the console of cmd (error " + std::to_string(error) + ")";
+    return;
+  }
+
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  screen_.Reset(NullIfInvalid(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                        &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr)));
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  if (!screen_ || !GetConsoleScreenBufferInfo(screen_.Get(), &info)) {
+    failure_ = "could not make a screen buffer (error " + std::to_string(GetLastError()) + ")";
+    screen_.Reset();
+    return;
+  }
+  // The window can't be larger than the buffer: it shrinks first where it must.
+  auto last = [](SHORT size, SHORT from, SHORT to) { return static_cast<SHORT>(std::min(size, static_cast<SHORT>(to - from + 1)) - 1); };
+  SMALL_RECT window = {0, 0, last(width, info.srWindow.Left, info.srWindow.Right),
+                       last(height, info.srWindow.Top, info.srWindow.Bottom)};
+  if (!SetConsoleWindowInfo(screen_.Get(), TRUE, &window) || !SetConsoleScreenBufferSize(screen_.Get(), {width, height})) {
+    failure_ = "could not give the screen buffer " + std::to_string(width) + " by " + std::to_string(height) +
+               " cells (error " + std::to_string(GetLastError()) + ")";
+    screen_.Reset();
+  }
+}
+
+ConsoleScreen::~ConsoleScreen() {
+  screen_.Reset();
+  if (attached_) KeepingStandardHandles(FreeConsole);
+  if (keeper_) {
+    TerminateProcess(keeper_.Get(), 0);
+    WaitForSingleObject(keeper_.Get(), 30000);
+  }
+}
+
+void ConsoleScreen::Clear() const {
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  GetConsoleScreenBufferInfo(screen_.Get(), &info);
+  DWORD written = 0;
+  FillConsoleOutputCharacterW(screen_.Get(), L' ', static_cast<DWORD>(info.dwSize.X) * info.dwSize.Y, {0, 0}, &written);
+  SetConsoleCursorPosition(screen_.Get(), {0, 0});
+}
+
+ConsoleShows ConsoleScreen::Shows() const {
+  // The cells and the cursor are read in two calls: they are taken when the cursor was the same
+  // before and after the cells, so that they belong together.
+  ConsoleShows shows;
+  CONSOLE_SCREEN_BUFFER_INFO before = {}, after = {};
+  std::wstring cells;
+  DWORD read = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!GetConsoleScreenBufferInfo(screen_.Get(), &before)) return shows;
+    cells.assign(static_cast<size_t>(before.dwSize.X) * before.dwSize.Y, L' ');
+    ReadConsoleOutputCharacterW(screen_.Get(), cells.data(), static_cast<DWORD>(cells.size()), {0, 0}, &read);
+    if (!GetConsoleScreenBufferInfo(screen_.Get(), &after)) return shows;
+    if (before.dwCursorPosition.X == after.dwCursorPosition.X && before.dwCursorPosition.Y == after.dwCursorPosition.Y)
+      break;
+  }
+  shows.cursor = after.dwCursorPosition;
+  const size_t width = before.dwSize.X;
+  for (size_t start = 0; start + width <= read; start += width) {
+    std::wstring row = cells.substr(start, width);
+    row.erase(row.find_last_not_of(L' ') + 1);
+    shows.rows.push_back(row);
+  }
+  while (!shows.rows.empty() && shows.rows.back().empty()) shows.rows.pop_back();
+  return shows;
 }
 
 std::vector<std::string> CrLfLines(const std::string& text, bool* allCrLf) {
