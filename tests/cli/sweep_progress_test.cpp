@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -50,8 +51,8 @@ std::string Describe(const std::vector<ConsoleShows>& seen) {
   return text;
 }
 
-// Text the program wrote (UTF-8, CR LF) as a console as wide as it shows it, from the top.
-ConsoleShows AsShown(const std::string& written, SHORT width) {
+// Text the program wrote (UTF-8, CR LF) as a console of this size shows it, from the top.
+ConsoleShows AsShown(const std::string& written, SHORT width, SHORT height) {
   ConsoleShows shows;
   for (const std::string& line : CrLfLines(written)) {
     std::wstring row = Utf8ToWide(line);
@@ -59,6 +60,7 @@ ConsoleShows AsShown(const std::string& written, SHORT width) {
     row.erase(row.find_last_not_of(L' ') + 1);
     shows.rows.push_back(row);
   }
+  EXPECT_LT(shows.rows.size(), static_cast<size_t>(height)) << "the test's console is too short";
   shows.cursor = {0, static_cast<SHORT>(shows.rows.size())};
   while (!shows.rows.empty() && shows.rows.back().empty()) shows.rows.pop_back();
   return shows;
@@ -75,8 +77,8 @@ std::optional<Counts> ProgressShown(const ConsoleShows& shows, const Sweep& swee
   Counts counts{};
   if (std::swscanf(shows.rows[0].c_str(), (sweep.verb + L" %lu of %lu").c_str(), &counts.done, &counts.total) != 2)
     return std::nullopt;
-  std::wstring line = sweep.verb + L" " + std::to_wstring(counts.done) + L" of " + std::to_wstring(counts.total) + L" " +
-                      sweep.noun;
+  std::wstring line =
+      sweep.verb + L" " + std::to_wstring(counts.done) + L" of " + std::to_wstring(counts.total) + L" " + sweep.noun;
   line.resize(std::min<size_t>(line.size(), width - 1));
   if (shows.cursor.X != static_cast<SHORT>(line.size())) return std::nullopt;
   line.erase(line.find_last_not_of(L' ') + 1);
@@ -176,7 +178,7 @@ TEST(SweepProgress, OnAConsoleOneLineIsRewrittenInPlaceAndClearedAndQuietWritesN
     SCOPED_TRACE(sweep.what);
     const ConsoleRun reference = Cli(sweep.arguments);  // standard output and standard error to files
     ASSERT_TRUE(reference.finished);
-    const ConsoleShows end = AsShown(reference.err, kWide);
+    const ConsoleShows end = AsShown(reference.err, kWide, kTall);
 
     Watched shown = RunWatched(screen, false, sweep.arguments);
     ASSERT_TRUE(shown.run.finished);
@@ -229,5 +231,6 @@ TEST(SweepProgress, TheListingOnTheSameConsoleComesAfterTheLineIsCleared) {
   Watched shown = RunWatched(screen, true, sweep.arguments);
   ASSERT_TRUE(shown.run.finished);
   EXPECT_EQ(shown.run.exitCode, reference.exitCode);
-  EXPECT_GT(ExpectProgressInPlace(shown.seen, sweep, kWide, AsShown(reference.out, kWide)), 0u) << "the line was seen";
+  EXPECT_GT(ExpectProgressInPlace(shown.seen, sweep, kWide, AsShown(reference.out, kWide, kTall)), 0u)
+      << "the line was seen";
 }

@@ -33,38 +33,6 @@ std::string ReadWhole(HANDLE file) {
   return text;
 }
 
-// Runs the program with its standard output and standard error caught in files, or sent to the
-// screen where one is given; waited() waits for its end and says whether it came within bound.
-ConsoleRun Run(const std::wstring& exe, const std::vector<std::wstring>& arguments, HANDLE screen, bool outputToo,
-               DWORD flags, const std::function<bool(HANDLE process)>& waited) {
-  ConsoleRun run;
-  std::wstring outPath = outputToo ? L"" : CaptureFilePath(L"out"), errPath = screen ? L"" : CaptureFilePath(L"err");
-  {
-    KernelHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
-    if ((!out && !outputToo) || (!err && !screen)) {
-      std::fprintf(stderr, "could not make the files that catch the output (error %lu)\n", GetLastError());
-      return run;
-    }
-    KernelHandle process =
-        StartProcess(exe, arguments, outputToo ? screen : out.Get(), screen ? screen : err.Get(), flags);
-    if (!process) {
-      std::fprintf(stderr, "could not start the program (error %lu)\n", GetLastError());
-      return run;
-    }
-    run.finished = waited(process.Get());
-    if (!run.finished) {
-      TerminateProcess(process.Get(), 255);
-      WaitForSingleObject(process.Get(), 30000);
-    }
-    GetExitCodeProcess(process.Get(), &run.exitCode);
-    if (out) run.out = ReadWhole(out.Get());
-    if (err) run.err = ReadWhole(err.Get());
-  }
-  if (!outPath.empty()) DeleteFileW(outPath.c_str());
-  if (!errPath.empty()) DeleteFileW(errPath.c_str());
-  return run;
-}
-
 // Under Wine, AttachConsole makes the console's handles the standard ones, and FreeConsole closes
 // whatever the standard ones then are: call runs with the process's own put aside, and the
 // console's that it gave are closed. GetLastError is call's.
@@ -91,25 +59,67 @@ BOOL KeepingStandardHandles(Call call) {
 
 ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, DWORD boundMs,
                       const std::function<void(DWORD processId)>& whileRunning) {
-  return Run(exe, arguments, nullptr, false, CREATE_NO_WINDOW, [&](HANDLE process) {
-    if (whileRunning) whileRunning(GetProcessId(process));
-    return WaitForSingleObject(process, boundMs) == WAIT_OBJECT_0;
-  });
+  ConsoleRun run;
+  std::wstring outPath = CaptureFilePath(L"out"), errPath = CaptureFilePath(L"err");
+  {
+    KernelHandle out = InheritableFile(outPath), err = InheritableFile(errPath);
+    if (!out || !err) {
+      std::fprintf(stderr, "could not make the files that catch the output (error %lu)\n", GetLastError());
+      return run;
+    }
+    KernelHandle process = StartProcess(exe, arguments, out.Get(), err.Get());
+    if (!process) {
+      std::fprintf(stderr, "could not start the program (error %lu)\n", GetLastError());
+      return run;
+    }
+    if (whileRunning) whileRunning(GetProcessId(process.Get()));
+    run.finished = WaitForSingleObject(process.Get(), boundMs) == WAIT_OBJECT_0;
+    if (!run.finished) {
+      TerminateProcess(process.Get(), 255);
+      WaitForSingleObject(process.Get(), 30000);
+    }
+    GetExitCodeProcess(process.Get(), &run.exitCode);
+    run.out = ReadWhole(out.Get());
+    run.err = ReadWhole(err.Get());
+  }
+  DeleteFileW(outPath.c_str());
+  DeleteFileW(errPath.c_str());
+  return run;
 }
 
+// Apart from RunConsole on purpose: with RunConsole's body shared through a callback, the runs
+// after WorkerFaults' kills from Linux came back without their output under Wine 8.
 ConsoleRun RunOnConsole(const ConsoleScreen& screen, bool outputToo, const std::wstring& exe,
-                        const std::vector<std::wstring>& arguments, const std::function<void()>& watch,
-                        DWORD boundMs) {
-  if (!screen.Handle()) return {};
+                        const std::vector<std::wstring>& arguments, const std::function<void()>& watch, DWORD boundMs) {
+  ConsoleRun run;
+  if (!screen.Handle()) return run;
   screen.Clear();
-  // No flags: the program shares this process's console, as a program started at a prompt does.
-  return Run(exe, arguments, screen.Handle(), outputToo, 0, [&](HANDLE process) {
+  const std::wstring outPath = outputToo ? L"" : CaptureFilePath(L"out");
+  {
+    KernelHandle out = InheritableFile(outPath);
+    if (!outputToo && !out) {
+      std::fprintf(stderr, "could not make the file that catches the output (error %lu)\n", GetLastError());
+      return run;
+    }
+    // No flags: the program shares this process's console, as a program started at a prompt does.
+    KernelHandle process = StartProcess(exe, arguments, outputToo ? screen.Handle() : out.Get(), screen.Handle(), 0);
+    if (!process) {
+      std::fprintf(stderr, "could not start the program (error %lu)\n", GetLastError());
+      return run;
+    }
     const ULONGLONG deadline = GetTickCount64() + boundMs;
-    bool ended = false;
-    while (!(ended = WaitForSingleObject(process, 2) == WAIT_OBJECT_0) && GetTickCount64() < deadline) watch();
+    while (!(run.finished = WaitForSingleObject(process.Get(), 2) == WAIT_OBJECT_0) && GetTickCount64() < deadline)
+      watch();
+    if (!run.finished) {
+      TerminateProcess(process.Get(), 255);
+      WaitForSingleObject(process.Get(), 30000);
+    }
     watch();
-    return ended;
-  });
+    GetExitCodeProcess(process.Get(), &run.exitCode);
+    if (out) run.out = ReadWhole(out.Get());
+  }
+  if (!outPath.empty()) DeleteFileW(outPath.c_str());
+  return run;
 }
 
 ConsoleScreen::ConsoleScreen(SHORT width, SHORT height) {
@@ -144,8 +154,8 @@ ConsoleScreen::ConsoleScreen(SHORT width, SHORT height) {
   }
 
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  screen_.Reset(NullIfInvalid(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                        &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr)));
+  screen_.Reset(NullIfInvalid(CreateConsoleScreenBuffer(
+      GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr)));
   CONSOLE_SCREEN_BUFFER_INFO info = {};
   if (!screen_ || !GetConsoleScreenBufferInfo(screen_.Get(), &info)) {
     failure_ = "could not make a screen buffer (error " + std::to_string(GetLastError()) + ")";
@@ -153,10 +163,13 @@ ConsoleScreen::ConsoleScreen(SHORT width, SHORT height) {
     return;
   }
   // The window can't be larger than the buffer: it shrinks first where it must.
-  auto last = [](SHORT size, SHORT from, SHORT to) { return static_cast<SHORT>(std::min(size, static_cast<SHORT>(to - from + 1)) - 1); };
+  auto last = [](SHORT size, SHORT from, SHORT to) {
+    return static_cast<SHORT>(std::min(size, static_cast<SHORT>(to - from + 1)) - 1);
+  };
   SMALL_RECT window = {0, 0, last(width, info.srWindow.Left, info.srWindow.Right),
                        last(height, info.srWindow.Top, info.srWindow.Bottom)};
-  if (!SetConsoleWindowInfo(screen_.Get(), TRUE, &window) || !SetConsoleScreenBufferSize(screen_.Get(), {width, height})) {
+  if (!SetConsoleWindowInfo(screen_.Get(), TRUE, &window) ||
+      !SetConsoleScreenBufferSize(screen_.Get(), {width, height})) {
     failure_ = "could not give the screen buffer " + std::to_string(width) + " by " + std::to_string(height) +
                " cells (error " + std::to_string(GetLastError()) + ")";
     screen_.Reset();
