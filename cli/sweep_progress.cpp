@@ -12,7 +12,7 @@ ProgressLine::ProgressLine(std::string verb, size_t total, std::string noun, boo
 }
 
 ProgressLine::~ProgressLine() {
-  if (console_ && width_ > 0) Write(L"\r" + std::wstring(width_, L' ') + L"\r");
+  if (console_ && width_ > 0) Write(L"\r" + std::wstring(std::min(width_, Columns()), L' ') + L"\r");
 }
 
 void ProgressLine::Update(size_t done) {
@@ -23,10 +23,18 @@ void ProgressLine::Update(size_t done) {
   lastTick_ = now;
   std::wstring text =
       Utf8ToWide(verb_ + " " + std::to_string(done) + " of " + std::to_string(total_) + " " + noun_);
+  const size_t columns = Columns();
+  text.resize(std::min(text.size(), columns));
   size_t shown = text.size();
-  if (shown < width_) text.append(width_ - shown, L' ');
+  text.resize(std::min(std::max(shown, width_), columns), L' ');
   width_ = std::max(width_, shown);
   Write(L"\r" + text);
+}
+
+size_t ProgressLine::Columns() const {
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  if (!GetConsoleScreenBufferInfo(console_, &info)) return SIZE_MAX;  // a handle it can't be read from: uncut
+  return static_cast<size_t>(std::max<SHORT>(info.dwSize.X, 1)) - 1;
 }
 
 void ProgressLine::Write(const std::wstring& text) {

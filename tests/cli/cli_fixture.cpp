@@ -71,6 +71,29 @@ nlohmann::json CliJson(const wchar_t* command, std::vector<std::wstring> argumen
 
 std::wstring Braced(const GUID& guid) { return Utf8ToWide(GuidText(guid)); }
 
+ScratchTypeLib::ScratchTypeLib() { EXPECT_EQ(CoCreateGuid(&libid_), S_OK); }
+
+ScratchTypeLib::~ScratchTypeLib() { RegDeleteTreeW(HKEY_CLASSES_ROOT, Key().c_str()); }
+
+std::wstring ScratchTypeLib::Text() const { return Braced(libid_); }
+
+void ScratchTypeLib::Register(const std::wstring& version, const std::wstring& name, const wchar_t* platform,
+                              const std::wstring& path) {
+  Set(version, nullptr, name);
+  Set(version + L"\\0\\" + platform, nullptr, path);
+  Set(version + L"\\FLAGS", nullptr, L"2");
+}
+
+void ScratchTypeLib::Set(const std::wstring& below, const wchar_t* value, const std::wstring& text) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (Key() + L"\\" + below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
 std::wstring CorruptedLibrary(size_t offset) {
   std::ifstream in(std::filesystem::path(Fixture(L"functions.tlb")), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

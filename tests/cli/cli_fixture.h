@@ -60,5 +60,26 @@ class ProgramWithLyingCompanion {
   std::wstring root_, own_, other_, program_, companion_;
 };
 
+// A library registered under HKEY_CLASSES_ROOT\TypeLib for one test, under a LIBID made up for
+// it (both architectures' tests share the prefix), removed with everything below it afterwards.
+class ScratchTypeLib {
+ public:
+  ScratchTypeLib();
+  explicit ScratchTypeLib(const GUID& libid) : libid_(libid) {}
+  ~ScratchTypeLib();
+  ScratchTypeLib(const ScratchTypeLib&) = delete;
+  ScratchTypeLib& operator=(const ScratchTypeLib&) = delete;
+
+  std::wstring Text() const;
+  // Registers version (as the registry's key names it) for locale 0 with a file for a platform.
+  void Register(const std::wstring& version, const std::wstring& name, const wchar_t* platform,
+                const std::wstring& path);
+
+ private:
+  std::wstring Key() const { return L"TypeLib\\" + Text(); }
+  void Set(const std::wstring& below, const wchar_t* value, const std::wstring& text);
+  GUID libid_{};
+};
+
 // The registry string form of an identifier, braced.
 std::wstring Braced(const GUID& guid);

@@ -15,39 +15,6 @@
 
 namespace {
 
-// A library registered under HKEY_CLASSES_ROOT\TypeLib for one test, under a LIBID made up for
-// it (both architectures' tests share the prefix), removed with everything below it afterwards.
-class ScratchTypeLib {
- public:
-  ScratchTypeLib() { EXPECT_EQ(CoCreateGuid(&libid_), S_OK); }
-  explicit ScratchTypeLib(const GUID& libid) : libid_(libid) {}
-  ~ScratchTypeLib() { RegDeleteTreeW(HKEY_CLASSES_ROOT, Key().c_str()); }
-  ScratchTypeLib(const ScratchTypeLib&) = delete;
-  ScratchTypeLib& operator=(const ScratchTypeLib&) = delete;
-
-  std::wstring Text() const { return Braced(libid_); }
-  // Registers version (as the registry's key names it) for locale 0 with a file for a platform.
-  void Register(const std::wstring& version, const std::wstring& name, const wchar_t* platform,
-                const std::wstring& path) {
-    Set(version, nullptr, name);
-    Set(version + L"\\0\\" + platform, nullptr, path);
-    Set(version + L"\\FLAGS", nullptr, L"2");
-  }
-
- private:
-  std::wstring Key() const { return L"TypeLib\\" + Text(); }
-  void Set(const std::wstring& below, const wchar_t* value, const std::wstring& text) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (Key() + L"\\" + below).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-  }
-  GUID libid_{};
-};
-
 // The rows of one LIBID, in the order the program wrote them.
 std::vector<nlohmann::json> RowsOf(const nlohmann::json& document, const std::wstring& libid) {
   std::vector<nlohmann::json> rows;
