@@ -102,10 +102,7 @@ int Search(RegistryView view, const std::string& pattern, const std::string* lis
     Answer(SearchLine(answer));
   };
   if (listFile)
-    for (const std::string& item : Items(view, listFile)) {
-      const size_t space = item.find(' ');
-      search(ItemKey(item), space == std::string::npos ? std::wstring() : Utf8ToWide(item.substr(space + 1)));
-    }
+    for (const std::string& item : Items(view, listFile)) search(ItemKey(item), Utf8ToWide(ItemDetail(item)));
   else
     WalkLibraryFiles(view, [&](const LibraryFile& file) {
       if (slice.Takes(file.key)) search(file.key, file.path);

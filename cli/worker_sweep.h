@@ -52,8 +52,12 @@ class SweepRun {
   std::wstring listPath_;
 };
 
-// The key of an item alone, without what follows it.
+// The key of an item alone, and what follows it (empty when nothing does).
 inline std::string ItemKey(const std::string& item) { return item.substr(0, item.find(' ')); }
+inline std::string ItemDetail(const std::string& item) {
+  const size_t space = item.find(' ');
+  return space == std::string::npos ? std::string() : item.substr(space + 1);
+}
 
 // The number of sweeps that run at once by default: the machine's processors, at most 8.
 unsigned DefaultJobs();

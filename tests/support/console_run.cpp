@@ -33,6 +33,15 @@ std::string ReadWhole(HANDLE file) {
   return text;
 }
 
+// Under Wine a start fails now and then on a busy machine (error 1359), before the program ran:
+// it is tried again, twice at most.
+KernelHandle StartRetried(const std::wstring& exe, const std::vector<std::wstring>& arguments, HANDLE output,
+                          HANDLE error, DWORD flags) {
+  KernelHandle process;
+  for (int attempt = 0; !process && attempt < 3; ++attempt) process = StartProcess(exe, arguments, output, error, flags);
+  return process;
+}
+
 // Under Wine, AttachConsole makes the console's handles the standard ones, and FreeConsole closes
 // whatever the standard ones then are: call runs with the process's own put aside, and the
 // console's that it gave are closed. GetLastError is call's.
@@ -67,9 +76,7 @@ ConsoleRun RunConsole(const std::wstring& exe, const std::vector<std::wstring>& 
       std::fprintf(stderr, "could not make the files that catch the output (error %lu)\n", GetLastError());
       return run;
     }
-    KernelHandle process = StartProcess(exe, arguments, out.Get(), err.Get());
-    // Under Wine a start fails now and then on a busy machine (error 1359), before the program ran.
-    for (int attempt = 1; !process && attempt < 3; ++attempt) process = StartProcess(exe, arguments, out.Get(), err.Get());
+    KernelHandle process = StartRetried(exe, arguments, out.Get(), err.Get(), CREATE_NO_WINDOW);
     if (!process) {
       std::fprintf(stderr, "could not start the program (error %lu)\n", GetLastError());
       return run;
@@ -104,7 +111,7 @@ ConsoleRun RunOnConsole(const ConsoleScreen& screen, bool outputToo, const std::
       return run;
     }
     // No flags: the program shares this process's console, as a program started at a prompt does.
-    KernelHandle process = StartProcess(exe, arguments, outputToo ? screen.Handle() : out.Get(), screen.Handle(), 0);
+    KernelHandle process = StartRetried(exe, arguments, outputToo ? screen.Handle() : out.Get(), screen.Handle(), 0);
     if (!process) {
       std::fprintf(stderr, "could not start the program (error %lu)\n", GetLastError());
       return run;
