@@ -5,7 +5,7 @@
 # Usage: tools/include-graph.sh [FOLDER...]   (the program's folders unless given)
 set -eu
 cd "$(dirname "$0")/.."
-folders="${*:-common discovery typelib present app cli bench}"
+folders="${*:-common discovery registration typelib present app cli bench}"
 edges=$(mktemp)
 trap 'rm -f "$edges"' EXIT
 for from in $folders; do
