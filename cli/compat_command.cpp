@@ -1,5 +1,7 @@
 #include "cli/compat_command.h"
 
+#include "cli/command_line/command.h"
+
 #include <array>
 #include <optional>
 
@@ -127,3 +129,40 @@ int RunCompat(const CompatOptions& options, Output& out, Output& err) {
   if (counts[1] || counts[2]) return EXIT_DIFFERENT;
   return EXIT_OK;
 }
+
+namespace {
+
+constexpr OptionDeclaration kCompatOptions[] = {
+    {"OLD", OptionKind::Argument},
+    {"NEW", OptionKind::Argument},
+    {"--json", OptionKind::Flag},
+    {"--strict", OptionKind::Flag},
+};
+
+int RunCompatCommand(const GivenArguments& given, Output& out, Output& err) {
+  CompatOptions options;
+  options.older = given.Wide("OLD");
+  options.newer = given.Wide("NEW");
+  options.json = given.Flag("--json");
+  options.strict = given.Flag("--strict");
+  return RunCompat(options, out, err);
+}
+
+}  // namespace
+
+extern const Command compatCommand = {
+    {"compat", "Does a new version of a library break programs built against the old one?",
+     "compat OLD NEW [--json] [--strict]",
+     R"(  OLD       the released library: a TARGET, or a file that dump wrote
+  NEW       its new version: a TARGET, or a file that dump wrote
+  --json    write one JSON document instead of text
+  --strict  count an interface that gains methods as breaking (its implementers)
+)",
+     R"(Exit codes: 0 the same library (cosmetic differences allowed); 1 its differences are
+compatible or extend interfaces; 3 some difference breaks programs built against OLD (extending
+ones too with --strict); 2 usage error, or an input that can't be read.
+)",
+     R"(ctrlscope-cli compat stdole2.json C:\Windows\System32\stdole2.tlb
+ctrlscope-cli compat stdole2.json C:\Windows\System32\stdole2.tlb --strict --json
+)"},
+    kCompatOptions, RunCompatCommand, kTakesTarget};

@@ -1,5 +1,7 @@
 #include "cli/diff_command.h"
 
+#include "cli/command_line/command.h"
+
 #include <optional>
 
 #include "cli/control_row.h"
@@ -63,3 +65,31 @@ int RunDiff(const DiffOptions& options, Output& out, Output& err) {
   const bool equal = diff["added"].empty() && diff["removed"].empty() && diff["changed"].empty();
   return equal ? EXIT_OK : EXIT_DIFFERENT;
 }
+
+namespace {
+
+constexpr OptionDeclaration kDiffOptions[] = {
+    {"BEFORE", OptionKind::Argument},
+    {"AFTER", OptionKind::Argument},
+    {"--json", OptionKind::Flag},
+};
+
+int RunDiffCommand(const GivenArguments& given, Output& out, Output& err) {
+  return RunDiff({given.Wide("BEFORE"), given.Wide("AFTER"), given.Flag("--json")}, out, err);
+}
+
+}  // namespace
+
+extern const Command diffCommand = {
+    {"diff", "The controls added, removed and changed between two lists", "diff BEFORE AFTER [--json]",
+     R"(  BEFORE  a file that list --json wrote
+  AFTER   another such file
+  --json  write one JSON document instead of text
+)",
+     R"(Exit codes: 0 the lists are equal; 1 they differ; 2 usage error, or a file that can't be read
+or is not what list --json writes.
+)",
+     R"(ctrlscope-cli diff before.json after.json
+ctrlscope-cli diff before.json after.json --json
+)"},
+    kDiffOptions, RunDiffCommand, kNoTraits};

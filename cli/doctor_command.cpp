@@ -1,5 +1,7 @@
 #include "cli/doctor_command.h"
 
+#include "cli/command_line/command.h"
+
 #include <nlohmann/json.hpp>
 
 #include <vector>
@@ -144,3 +146,43 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
   if (!out.Flush()) return Fail(err, "the output could not be written");
   return failed ? EXIT_SOME_FAILED : EXIT_OK;
 }
+
+namespace {
+
+constexpr OptionDeclaration kDoctorOptions[] = {
+    {"TARGET", OptionKind::Argument},
+    {"--view", OptionKind::Hosts},
+    {"--create", OptionKind::Flag},
+    {"--timeout", OptionKind::Seconds, "--create",
+     "--timeout is how long --create waits for the instance: give it with --create"},
+    {"--json", OptionKind::Flag},
+};
+
+int RunDoctorCommand(const GivenArguments& given, Output& out, Output& err) {
+  DoctorCommandOptions options;
+  options.target = given.Wide("TARGET");
+  options.view = given.Text("--view");
+  options.create = given.Flag("--create");
+  options.timeoutSeconds = given.Seconds("--timeout", options.timeoutSeconds);
+  options.json = given.Flag("--json");
+  return RunDoctor(options, out, err);
+}
+
+}  // namespace
+
+extern const Command doctorCommand = {
+    {"doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step",
+     "doctor TARGET [--view 32|64|both] [--create [--timeout SECONDS]] [--json]",
+     R"(  TARGET             a braced CLSID, a ProgID, a server file or a control's name
+  --view 32|64|both  the hosts to explain (both by default)
+  --create           create an instance in a worker (runs the control's code)
+  --timeout SECONDS  how long --create waits for the instance (default 10)
+  --json             write one JSON document instead of text
+)",
+     R"(Exit codes: 0 no step failed in any view asked for (warnings allowed); 1 TARGET names no
+class and no server; 2 usage error; 3 some view fails.
+)",
+     R"(ctrlscope-cli doctor {0BE35203-8F91-11CE-9DE3-00AA004BB851}
+ctrlscope-cli doctor {0BE35203-8F91-11CE-9DE3-00AA004BB851} --view 64 --json
+)"},
+    kDoctorOptions, RunDoctorCommand, kTakesTarget};

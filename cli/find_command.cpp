@@ -1,5 +1,7 @@
 #include "cli/find_command.h"
 
+#include "cli/command_line/command.h"
+
 #include <nlohmann/json.hpp>
 
 #include <vector>
@@ -95,3 +97,43 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   if (!out.Flush()) return Fail(err, "the output could not be written");
   return matches > 0 ? EXIT_OK : EXIT_FAILED;
 }
+
+namespace {
+
+constexpr OptionDeclaration kFindOptions[] = {
+    {"PATTERN", OptionKind::Argument},
+    {"--json", OptionKind::Flag},
+    {"--view", OptionKind::View},
+    {"--jobs", OptionKind::Jobs},
+    {"--quiet", OptionKind::Flag},
+};
+
+int RunFindCommand(const GivenArguments& given, Output& out, Output& err) {
+  FindOptions options;
+  options.pattern = given.Wide("PATTERN");
+  options.json = given.Flag("--json");
+  options.view = given.View("--view");
+  options.jobs = given.Jobs("--jobs");
+  options.quiet = given.Flag("--quiet");
+  return RunFind(options, out, err);
+}
+
+}  // namespace
+
+extern const Command findCommand = {
+    {"find", "Which registered libraries declare a type, member or constant of a name or GUID",
+     "find PATTERN [--json] [--view 32|64] [--jobs N] [--quiet]",
+     R"(  PATTERN       a name (* and ? as wildcards, any case) or a braced GUID
+  --json        write one JSON document instead of text
+  --view 32|64  the registry view to search (this program's own by default)
+  --jobs N      sweeps at once (default: the processors, at most 8)
+  --quiet       write no progress to the console
+)",
+     R"(Exit codes: 0 something matches (even when some libraries couldn't be read); 1 nothing
+matches; 2 usage error.
+)",
+     R"(ctrlscope-cli find StdFont
+ctrlscope-cli find *Color*
+ctrlscope-cli find {00020400-0000-0000-C000-000000000046} --json
+)"},
+    kFindOptions, RunFindCommand, kNoTraits};

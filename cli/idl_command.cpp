@@ -1,5 +1,7 @@
 #include "cli/idl_command.h"
 
+#include "cli/command_line/command.h"
+
 #include <windows.h>
 
 #include "cli/crash_report.h"
@@ -39,3 +41,29 @@ int WriteCommandOutput(const std::string& text, const std::wstring& output, Outp
     return Fail(err, WideToUtf8(output) + ": the file could not be written: " + reason);
   return EXIT_OK;
 }
+
+namespace {
+
+constexpr OptionDeclaration kIdlOptions[] = {
+    {"TARGET", OptionKind::Argument},
+    {"--output", OptionKind::File},
+};
+
+int RunIdlCommand(const GivenArguments& given, Output& out, Output& err) {
+  return RunIdl({given.Wide("TARGET"), given.Wide("--output")}, out, err);
+}
+
+}  // namespace
+
+extern const Command idlCommand = {
+    {"idl", "Write a type library as IDL that compiles back into it", "idl TARGET [--output FILE]",
+     R"(  TARGET         a braced CLSID, a library file or a control's name
+  --output FILE  the file to write the IDL to (UTF-8) instead of standard output
+)",
+     R"(Exit codes: 0 written; 1 the target was not found, its library failed to load or the file
+could not be written; 2 usage error.
+)",
+     R"(ctrlscope-cli idl C:\Windows\System32\stdole2.tlb
+ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
+)"},
+    kIdlOptions, RunIdlCommand, kTakesTarget};

@@ -1,5 +1,7 @@
 #include "cli/libs_command.h"
 
+#include "cli/command_line/command.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -180,3 +182,47 @@ int RunLibs(const LibsOptions& options, Output& out, Output& err) {
   if (!out.Flush()) return Fail(err, "the output could not be written");
   return failed > 0 ? EXIT_SOME_FAILED : EXIT_OK;
 }
+
+namespace {
+
+constexpr OptionDeclaration kLibsOptions[] = {
+    {"--check", OptionKind::Flag},
+    {"--json", OptionKind::Form},
+    {"--csv", OptionKind::Form},
+    {"--view", OptionKind::View},
+    {"--jobs", OptionKind::Jobs, "--check",
+     "--jobs is how many sweeps of --check run at once: give it with --check"},
+    {"--quiet", OptionKind::Flag},
+};
+
+int RunLibsCommand(const GivenArguments& given, Output& out, Output& err) {
+  LibsOptions options;
+  options.check = given.Flag("--check");
+  options.json = given.Flag("--json");
+  options.csv = given.Flag("--csv");
+  options.view = given.View("--view");
+  options.jobs = given.Jobs("--jobs");
+  options.quiet = given.Flag("--quiet");
+  return RunLibs(options, out, err);
+}
+
+}  // namespace
+
+extern const Command libsCommand = {
+    {"libs", "List every type library registered on the machine",
+     "libs [--check [--jobs N] [--quiet]] [--json | --csv] [--view 32|64]",
+     R"(  --check       load each library in a worker; exit 3 when one fails or its file is missing
+  --json        write one JSON document
+  --csv         write CSV (RFC 4180) with a header row
+  --view 32|64  whose registered path to use (this program's own by default)
+  --jobs N      sweeps of --check at once (default: the processors, at most 8)
+  --quiet       write no progress to the console
+)",
+     R"(Exit codes: 0 listed (with --check: every library loads); 2 usage error; 3 with --check, a
+library doesn't load or a registered file doesn't exist.
+)",
+     R"(ctrlscope-cli libs
+ctrlscope-cli libs --check
+ctrlscope-cli libs --json > libraries.json
+)"},
+    kLibsOptions, RunLibsCommand, kNoTraits};

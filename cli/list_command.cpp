@@ -1,5 +1,7 @@
 #include "cli/list_command.h"
 
+#include "cli/command_line/command.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -204,3 +206,60 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   if (!out.Flush()) return Fail(err, "the output could not be written");
   return options.check && failed > 0 ? EXIT_SOME_FAILED : EXIT_OK;
 }
+
+namespace {
+
+constexpr OptionDeclaration kListOptions[] = {
+    {"--check", OptionKind::Flag},
+    {"--json", OptionKind::Form},
+    {"--csv", OptionKind::Form},
+    {"--probe", OptionKind::Flag},
+    {"--view", OptionKind::View},
+    {"--timeout", OptionKind::Seconds, "--probe",
+     "--timeout is how long --probe waits for each instance: give it with --probe"},
+    {"--jobs", OptionKind::Jobs, "--check --probe",
+     "--jobs is how many sweeps of --check or --probe run at once: give it with one of them"},
+    {"--quiet", OptionKind::Flag},
+    {"--bench-without-static-steps", OptionKind::Hidden},
+};
+
+int RunListCommand(const GivenArguments& given, Output& out, Output& err) {
+  ListOptions options;
+  options.check = given.Flag("--check");
+  options.json = given.Flag("--json");
+  options.csv = given.Flag("--csv");
+  options.probe = given.Flag("--probe");
+  options.view = given.View("--view");
+  options.timeoutSeconds = given.Seconds("--timeout", options.timeoutSeconds);
+  options.jobs = given.Jobs("--jobs");
+  options.quiet = given.Flag("--quiet");
+  // The benchmark's floor: --check without doctor's static steps.
+  options.staticSteps = !given.Flag("--bench-without-static-steps");
+  return RunList(options, out, err);
+}
+
+}  // namespace
+
+extern const Command listCommand = {
+    {"list", "List every registered control, with no cap",
+     "list [--check] [--probe [--timeout SECONDS]] [--json | --csv] [--view 32|64] [--jobs N] [--quiet]",
+     R"(  --check            load each control's library as the dialog would; exit 3 on a problem
+  --probe            create each instance in a worker and ask it for IObjectSafety
+  --timeout SECONDS  how long --probe waits for each instance (default 10)
+  --json             write one JSON document
+  --csv              write CSV (RFC 4180) with a header row
+  --view 32|64       the registry view to list (this program's own by default)
+  --jobs N           sweeps of --check and --probe at once (default: the processors, at most 8)
+  --quiet            write no progress to the console
+)",
+     R"(Exit codes: 0 listed (with --check: no control has a problem); 1 the catalogue can't be read
+or the view doesn't exist; 2 usage error; 3 with --check, some control has a problem.
+)",
+     R"(ctrlscope-cli list
+ctrlscope-cli list --check
+ctrlscope-cli list --check --csv > controls.csv
+ctrlscope-cli list --json > before.json
+ctrlscope-cli list --check --probe --timeout 30 --json > after.json
+ctrlscope-cli list --view 32
+)"},
+    kListOptions, RunListCommand, kNoTraits};

@@ -1,5 +1,7 @@
 #include "cli/probe_command.h"
 
+#include "cli/command_line/command.h"
+
 #include <vector>
 
 #include "cli/exit_codes.h"
@@ -66,3 +68,34 @@ int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
   if (!out.Flush()) return Fail(err, "the output could not be written");
   return EXIT_OK;
 }
+
+namespace {
+
+constexpr OptionDeclaration kProbeOptions[] = {
+    {"TARGET", OptionKind::Argument},
+    {"--json", OptionKind::Flag},
+    {"--timeout", OptionKind::Seconds},
+};
+
+int RunProbeCommand(const GivenArguments& given, Output& out, Output& err) {
+  ProbeOptions options;
+  options.target = given.Wide("TARGET");
+  options.json = given.Flag("--json");
+  options.timeoutSeconds = given.Seconds("--timeout", options.timeoutSeconds);
+  return RunProbe(options, out, err);
+}
+
+}  // namespace
+
+extern const Command probeCommand = {
+    {"probe", "List the interfaces an instance of a control answers to", "probe TARGET [--json] [--timeout SECONDS]",
+     R"(  TARGET             a braced CLSID or a control's name
+  --json             write one JSON document instead of text
+  --timeout SECONDS  how long the instance may take (default 10)
+)",
+     R"(Exit codes: 0 listed; 1 the target was not found or no instance could be made; 2 usage error.
+)",
+     R"(ctrlscope-cli probe {0BE35203-8F91-11CE-9DE3-00AA004BB851}
+ctrlscope-cli probe {0BE35203-8F91-11CE-9DE3-00AA004BB851} --json --timeout 30
+)"},
+    kProbeOptions, RunProbeCommand, kTakesTarget};

@@ -1,5 +1,7 @@
 #include "cli/show_command.h"
 
+#include "cli/command_line/command.h"
+
 #include "cli/crash_report.h"
 #include "cli/library_text.h"
 #include "cli/target.h"
@@ -30,3 +32,36 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
   if (!out.Flush()) return Fail(err, "the output could not be written");
   return 0;
 }
+
+namespace {
+
+constexpr OptionDeclaration kShowOptions[] = {
+    {"TARGET", OptionKind::Argument},
+    {"--reports", OptionKind::Flag},
+    {"--json", OptionKind::Flag},
+};
+
+int RunShowCommand(const GivenArguments& given, Output& out, Output& err) {
+  ShowOptions options;
+  options.target = given.Wide("TARGET");
+  options.reports = given.Flag("--reports");
+  options.json = given.Flag("--json");
+  return RunShow(options, out, err);
+}
+
+}  // namespace
+
+extern const Command showCommand = {
+    {"show", "Show a type library as the dialog shows it", "show TARGET [--reports] [--json]",
+     R"(  TARGET     a braced CLSID, a library file or a control's name
+  --reports  follow each line by its record's report
+  --json     write one JSON document instead of text
+)",
+     R"(Exit codes: 0 shown; 1 the target was not found or its library failed to load; 2 usage error.
+)",
+     R"(ctrlscope-cli show C:\Windows\System32\stdole2.tlb
+ctrlscope-cli show {00020430-0000-0000-C000-000000000046}#2.0
+ctrlscope-cli show C:\Windows\System32\stdole2.tlb --reports
+ctrlscope-cli show C:\Windows\System32\stdole2.tlb --json > stdole2-tree.json
+)"},
+    kShowOptions, RunShowCommand, kTakesTarget};

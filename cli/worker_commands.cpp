@@ -1,5 +1,7 @@
 #include "cli/worker_commands.h"
 
+#include "cli/command_line/command.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -181,3 +183,16 @@ int RunWorker(const std::vector<std::string>& arguments) {
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;
 }
+
+namespace {
+
+constexpr OptionDeclaration kWorkerOptions[] = {
+    {"ARGUMENTS", OptionKind::Rest},
+};
+
+int RunWorkerCommand(const GivenArguments& given, Output&, Output&) { return RunWorker(given.Rest("ARGUMENTS")); }
+
+}  // namespace
+
+// The same program started by itself for work that may crash or stall; not for users.
+extern const Command workerCommand = {{"worker", "", "", "", "", ""}, kWorkerOptions, RunWorkerCommand, kHidden};

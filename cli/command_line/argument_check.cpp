@@ -1,4 +1,6 @@
-#include "cli/argument_check.h"
+#include "cli/command_line/argument_check.h"
+
+#include "cli/command_line/command_table.h"
 
 #include "cli/exit_codes.h"
 #include "cli/suggestion.h"
@@ -25,7 +27,7 @@ std::string Joined(const std::vector<std::string>& names) {
   return joined;
 }
 
-ArgumentCheck Usage(std::string message, const CommandHelp* command) {
+ArgumentCheck Usage(std::string message, const Command* command) {
   return {Verdict::Usage, command, std::move(message)};
 }
 
@@ -57,8 +59,9 @@ const CLI::Option* Named(const CommandOptions& options, const std::string& name)
   return nullptr;
 }
 
-ArgumentCheck CheckCommand(const CLI::App& app, const CommandHelp* help, const std::vector<std::string>& arguments,
+ArgumentCheck CheckCommand(const CLI::App& app, const Command* command, const std::vector<std::string>& arguments,
                            size_t first) {
+  const CommandHelp* help = &command->help;
   const std::string name = help->name;
   const CommandOptions options = OptionsOf(app);
   size_t given = 0;
@@ -69,7 +72,7 @@ ArgumentCheck CheckCommand(const CLI::App& app, const CommandHelp* help, const s
       positionalOnly = true;
       continue;
     }
-    if (!positionalOnly && IsHelp(argument)) return {Verdict::Help, help};
+    if (!positionalOnly && IsHelp(argument)) return {Verdict::Help, command};
     if (!positionalOnly && IsOption(argument)) {
       const size_t equals = argument.find('=');
       const std::string option = argument.substr(0, equals);
@@ -78,24 +81,24 @@ ArgumentCheck CheckCommand(const CLI::App& app, const CommandHelp* help, const s
         std::string suggestion = Suggestion(option, options.names);
         return Usage(name + " has no option " + Quoted(option) +
                          (suggestion.empty() ? "; its options are " + Joined(options.names) : suggestion),
-                     help);
+                     command);
       }
       if (found->get_expected_min() == 0) {
-        if (equals != std::string::npos) return Usage(option + " takes no value", help);
+        if (equals != std::string::npos) return Usage(option + " takes no value", command);
       } else if (equals + 1 == argument.size()) {
-        return Usage(option + " takes " + found->get_description() + ", not \"\"", help);
+        return Usage(option + " takes " + found->get_description() + ", not \"\"", command);
       } else if (equals == std::string::npos) {
-        if (i + 1 == arguments.size()) return Usage(option + " takes " + found->get_description(), help);
+        if (i + 1 == arguments.size()) return Usage(option + " takes " + found->get_description(), command);
         ++i;
       }
       continue;
     }
     if (given == options.positional.size())
-      return Usage(Quoted(argument) + " is one argument too many: ctrlscope-cli " + help->usage, help);
+      return Usage(Quoted(argument) + " is one argument too many: ctrlscope-cli " + help->usage, command);
     ++given;
   }
   if (given < options.positional.size() && options.positional[given]->get_required())
-    return Usage(name + " needs " + options.positional[given]->get_name() + ": ctrlscope-cli " + help->usage, help);
+    return Usage(name + " needs " + options.positional[given]->get_name() + ": ctrlscope-cli " + help->usage, command);
   return {};
 }
 
@@ -105,7 +108,8 @@ ArgumentCheck CheckArguments(const CLI::App& app, std::vector<std::string>& argu
   for (std::string& argument : arguments)
     if (argument == "/?") argument = "--help";
   std::vector<std::string> commands;
-  for (const CommandHelp& command : CommandHelps()) commands.push_back(command.name);
+  for (const Command* command : Commands())
+    if (!(command->traits & kHidden)) commands.push_back(command->help.name);
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (IsHelp(argument)) return {Verdict::Help};
@@ -114,22 +118,22 @@ ArgumentCheck CheckArguments(const CLI::App& app, std::vector<std::string>& argu
       return Usage("unknown option " + Quoted(argument) + Suggestion(argument, {"--help", "--version"}) +
                        "\r\nA command's options come after it: ctrlscope-cli COMMAND --help",
                    nullptr);
-    const CommandHelp* help = FindCommandHelp(argument);
-    if (!help) {
-      // The workers' command is the program's own, and takes what it is given.
-      if (!app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argument; }).empty()) return {};
+    const Command* command = FindCommand(argument);
+    // The workers' command is the program's own, and takes what it is given.
+    if (command && command->traits & kHidden) return {};
+    if (!command) {
       std::string suggestion = Suggestion(argument, commands);
       return Usage("unknown command " + Quoted(argument) +
                        (suggestion.empty() ? "; the commands are " + Joined(commands) : suggestion),
                    nullptr);
     }
-    return CheckCommand(*app.get_subcommand(help->name), help, arguments, i + 1);
+    return CheckCommand(*app.get_subcommand(command->help.name), command, arguments, i + 1);
   }
   return {};
 }
 
-int UsageError(const std::string& message, const CommandHelp* command) {
-  Fail(StandardError(), message + "\r\nRun ctrlscope-cli " + (command ? command->name + std::string(" ") : "") +
+int UsageError(const std::string& message, const Command* command) {
+  Fail(StandardError(), message + "\r\nRun ctrlscope-cli " + (command ? command->help.name + std::string(" ") : "") +
                             "--help for " + (command ? "its options and examples." : "the commands."));
   return EXIT_USAGE;
 }

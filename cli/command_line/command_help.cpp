@@ -1,6 +1,8 @@
-#include "cli/command_help.h"
+#include "cli/command_line/command_help.h"
 
 #include <algorithm>
+
+#include "cli/command_line/command_table.h"
 
 namespace {
 
@@ -12,140 +14,6 @@ else the path of an existing file that holds a type library (.tlb, .olb, .dll, .
 else the name of a registered control, compared as the dialog compares names (ASCII letters in
 either case).
 )";
-constexpr CommandHelp kCommands[] = {
-    {"show", "Show a type library as the dialog shows it", "show TARGET [--reports] [--json]",
-     R"(  TARGET     a braced CLSID, a library file or a control's name
-  --reports  follow each line by its record's report
-  --json     write one JSON document instead of text
-)",
-     R"(Exit codes: 0 shown; 1 the target was not found or its library failed to load; 2 usage error.
-)",
-     R"(ctrlscope-cli show C:\Windows\System32\stdole2.tlb
-ctrlscope-cli show {00020430-0000-0000-C000-000000000046}#2.0
-ctrlscope-cli show C:\Windows\System32\stdole2.tlb --reports
-ctrlscope-cli show C:\Windows\System32\stdole2.tlb --json > stdole2-tree.json
-)"},
-    {"idl", "Write a type library as IDL that compiles back into it", "idl TARGET [--output FILE]",
-     R"(  TARGET         a braced CLSID, a library file or a control's name
-  --output FILE  the file to write the IDL to (UTF-8) instead of standard output
-)",
-     R"(Exit codes: 0 written; 1 the target was not found, its library failed to load or the file
-could not be written; 2 usage error.
-)",
-     R"(ctrlscope-cli idl C:\Windows\System32\stdole2.tlb
-ctrlscope-cli idl C:\Windows\System32\stdole2.tlb --output stdole2.idl
-)"},
-    {"dump", "Write what a type library declares as one JSON document", "dump TARGET [--output FILE]",
-     R"(  TARGET         a braced CLSID, a library file or a control's name
-  --output FILE  the file to write the JSON to (UTF-8) instead of standard output
-)",
-     R"(Exit codes: 0 written; 1 the target was not found, its library failed to load or the file
-could not be written; 2 usage error.
-)",
-     R"(ctrlscope-cli dump C:\Windows\System32\stdole2.tlb --output stdole2.json
-)"},
-    {"list", "List every registered control, with no cap",
-     "list [--check] [--probe [--timeout SECONDS]] [--json | --csv] [--view 32|64] [--jobs N] [--quiet]",
-     R"(  --check            load each control's library as the dialog would; exit 3 on a problem
-  --probe            create each instance in a worker and ask it for IObjectSafety
-  --timeout SECONDS  how long --probe waits for each instance (default 10)
-  --json             write one JSON document
-  --csv              write CSV (RFC 4180) with a header row
-  --view 32|64       the registry view to list (this program's own by default)
-  --jobs N           sweeps of --check and --probe at once (default: the processors, at most 8)
-  --quiet            write no progress to the console
-)",
-     R"(Exit codes: 0 listed (with --check: no control has a problem); 1 the catalogue can't be read
-or the view doesn't exist; 2 usage error; 3 with --check, some control has a problem.
-)",
-     R"(ctrlscope-cli list
-ctrlscope-cli list --check
-ctrlscope-cli list --check --csv > controls.csv
-ctrlscope-cli list --json > before.json
-ctrlscope-cli list --check --probe --timeout 30 --json > after.json
-ctrlscope-cli list --view 32
-)"},
-    {"libs", "List every type library registered on the machine",
-     "libs [--check [--jobs N] [--quiet]] [--json | --csv] [--view 32|64]",
-     R"(  --check       load each library in a worker; exit 3 when one fails or its file is missing
-  --json        write one JSON document
-  --csv         write CSV (RFC 4180) with a header row
-  --view 32|64  whose registered path to use (this program's own by default)
-  --jobs N      sweeps of --check at once (default: the processors, at most 8)
-  --quiet       write no progress to the console
-)",
-     R"(Exit codes: 0 listed (with --check: every library loads); 2 usage error; 3 with --check, a
-library doesn't load or a registered file doesn't exist.
-)",
-     R"(ctrlscope-cli libs
-ctrlscope-cli libs --check
-ctrlscope-cli libs --json > libraries.json
-)"},
-    {"find", "Which registered libraries declare a type, member or constant of a name or GUID",
-     "find PATTERN [--json] [--view 32|64] [--jobs N] [--quiet]",
-     R"(  PATTERN       a name (* and ? as wildcards, any case) or a braced GUID
-  --json        write one JSON document instead of text
-  --view 32|64  the registry view to search (this program's own by default)
-  --jobs N      sweeps at once (default: the processors, at most 8)
-  --quiet       write no progress to the console
-)",
-     R"(Exit codes: 0 something matches (even when some libraries couldn't be read); 1 nothing
-matches; 2 usage error.
-)",
-     R"(ctrlscope-cli find StdFont
-ctrlscope-cli find *Color*
-ctrlscope-cli find {00020400-0000-0000-C000-000000000046} --json
-)"},
-    {"probe", "List the interfaces an instance of a control answers to", "probe TARGET [--json] [--timeout SECONDS]",
-     R"(  TARGET             a braced CLSID or a control's name
-  --json             write one JSON document instead of text
-  --timeout SECONDS  how long the instance may take (default 10)
-)",
-     R"(Exit codes: 0 listed; 1 the target was not found or no instance could be made; 2 usage error.
-)",
-     R"(ctrlscope-cli probe {0BE35203-8F91-11CE-9DE3-00AA004BB851}
-ctrlscope-cli probe {0BE35203-8F91-11CE-9DE3-00AA004BB851} --json --timeout 30
-)"},
-    {"doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step",
-     "doctor TARGET [--view 32|64|both] [--create [--timeout SECONDS]] [--json]",
-     R"(  TARGET             a braced CLSID, a ProgID, a server file or a control's name
-  --view 32|64|both  the hosts to explain (both by default)
-  --create           create an instance in a worker (runs the control's code)
-  --timeout SECONDS  how long --create waits for the instance (default 10)
-  --json             write one JSON document instead of text
-)",
-     R"(Exit codes: 0 no step failed in any view asked for (warnings allowed); 1 TARGET names no
-class and no server; 2 usage error; 3 some view fails.
-)",
-     R"(ctrlscope-cli doctor {0BE35203-8F91-11CE-9DE3-00AA004BB851}
-ctrlscope-cli doctor {0BE35203-8F91-11CE-9DE3-00AA004BB851} --view 64 --json
-)"},
-    {"diff", "The controls added, removed and changed between two lists", "diff BEFORE AFTER [--json]",
-     R"(  BEFORE  a file that list --json wrote
-  AFTER   another such file
-  --json  write one JSON document instead of text
-)",
-     R"(Exit codes: 0 the lists are equal; 1 they differ; 2 usage error, or a file that can't be read
-or is not what list --json writes.
-)",
-     R"(ctrlscope-cli diff before.json after.json
-ctrlscope-cli diff before.json after.json --json
-)"},
-    {"compat", "Does a new version of a library break programs built against the old one?",
-     "compat OLD NEW [--json] [--strict]",
-     R"(  OLD       the released library: a TARGET, or a file that dump wrote
-  NEW       its new version: a TARGET, or a file that dump wrote
-  --json    write one JSON document instead of text
-  --strict  count an interface that gains methods as breaking (its implementers)
-)",
-     R"(Exit codes: 0 the same library (cosmetic differences allowed); 1 its differences are
-compatible or extend interfaces; 3 some difference breaks programs built against OLD (extending
-ones too with --strict); 2 usage error, or an input that can't be read.
-)",
-     R"(ctrlscope-cli compat stdole2.json C:\Windows\System32\stdole2.tlb
-ctrlscope-cli compat stdole2.json C:\Windows\System32\stdole2.tlb --strict --json
-)"},
-};
 
 // Each line of text indented by two blanks.
 std::string Indented(const char* text) {
@@ -158,20 +26,7 @@ std::string Indented(const char* text) {
   return indented;
 }
 
-// A command that names a library or a class: its options say TARGET.
-bool TakesTarget(const CommandHelp& command) {
-  return std::string_view(command.options).find("TARGET") != std::string_view::npos;
-}
-
 }  // namespace
-
-std::span<const CommandHelp> CommandHelps() { return kCommands; }
-
-const CommandHelp* FindCommandHelp(std::string_view name) {
-  auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
-                            [&](const CommandHelp& command) { return command.name == name; });
-  return found != std::end(kCommands) ? found : nullptr;
-}
 
 std::string ProgramHelp() {
   std::string text =
@@ -179,10 +34,11 @@ std::string ProgramHelp() {
       "Usage: ctrlscope-cli COMMAND [ARGUMENTS] [OPTIONS]\n"
       "       ctrlscope-cli COMMAND --help    (the command's options and examples)\n\n"
       "Commands:\n";
-  for (const CommandHelp& command : kCommands) {
-    std::string name = command.name;
+  for (const Command* command : Commands()) {
+    if (command->traits & kHidden) continue;
+    std::string name = command->help.name;
     name.resize(std::max<size_t>(name.size() + 2, 9), ' ');
-    text += "  " + name + command.summary + "\n";
+    text += "  " + name + command->help.summary + "\n";
   }
   text +=
       "\nOptions:\n"
@@ -193,11 +49,12 @@ std::string ProgramHelp() {
   return text;
 }
 
-std::string CommandHelpText(const CommandHelp& command) {
+std::string CommandHelpText(const Command& declared) {
+  const CommandHelp& command = declared.help;
   std::string text = std::string("Usage: ctrlscope-cli ") + command.usage + "\n\n" + command.summary + ".\n\n";
   if (text.ends_with("?.\n\n")) text.erase(text.size() - 3, 1);
   text += std::string("Arguments and options:\n") + command.options + "\n";
-  if (TakesTarget(command)) text += std::string(kTarget) + "\n";
+  if (declared.traits & kTakesTarget) text += std::string(kTarget) + "\n";
   text += std::string(command.notes) + "\nExamples:\n" + Indented(command.examples);
   return text;
 }

@@ -1,11 +1,10 @@
 #pragma once
-// Implemented in cli/command_help.cpp.
-#include <span>
+// Implemented in cli/command_line/command_help.cpp.
 #include <string>
 #include <string_view>
 
-// What the console program says of each command: one row each, from which `--help` and
-// `COMMAND --help` are written and the suggestions for a misspelt command are drawn.
+// What the console program says of a command, in its declaration (cli/command_line/command.h): from
+// these `--help` and `COMMAND --help` are written.
 struct CommandHelp {
   const char* name;
   const char* summary;   // one line, in the program's --help
@@ -15,11 +14,8 @@ struct CommandHelp {
   const char* examples;  // command lines, one a line, that work on any Windows
 };
 
-std::span<const CommandHelp> CommandHelps();
-// Null for a name that is no command.
-const CommandHelp* FindCommandHelp(std::string_view name);
-
 // The program's --help: the commands and the options that come before one.
 std::string ProgramHelp();
+struct Command;
 // A command's --help: its usage, options, notes and examples.
-std::string CommandHelpText(const CommandHelp& command);
+std::string CommandHelpText(const Command& command);
