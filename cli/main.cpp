@@ -10,9 +10,9 @@
 #include "cli/command_line/argument_check.h"
 #include "cli/command_line/command_help.h"
 #include "cli/command_line/command_parser.h"
-#include "cli/crash_report.h"
-#include "cli/exit_codes.h"
-#include "cli/output.h"
+#include "cli/workers/crash_report.h"
+#include "cli/command_line/exit_codes.h"
+#include "cli/output/output.h"
 #include "ctrlscope_version.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "cli/command_line/command_table.h"
 
-#include "cli/exit_codes.h"
-#include "cli/suggestion.h"
+#include "cli/command_line/exit_codes.h"
+#include "cli/command_line/suggestion.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command_line/command_help.h"
-#include "cli/output.h"
+#include "cli/output/output.h"
 
 // What an argument or an option takes, and so how it is read and checked. The checks that
 // several commands share are written once (cli/command_line/option_checks.cpp), in this order
