@@ -11,7 +11,7 @@
 #include "cli/command_line/command_help.h"
 #include "cli/command_line/command_parser.h"
 #include "cli/workers/crash_report.h"
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/output/output.h"
 #include "ctrlscope_version.h"
 

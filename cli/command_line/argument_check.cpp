@@ -2,7 +2,7 @@
 
 #include "cli/command_line/command_table.h"
 
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/command_line/suggestion.h"
 
 namespace {

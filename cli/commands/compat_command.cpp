@@ -7,10 +7,10 @@
 
 #include "cli/workers/crash_report.h"
 #include "cli/saved/dump_reader.h"
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/commands/idl_command.h"
 #include "cli/output/json_output.h"
-#include "cli/commands/target.h"
+#include "discovery/target_resolution.h"
 #include "common/guid_text.h"
 #include "present/library_compat.h"
 

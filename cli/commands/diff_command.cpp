@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cli/output/control_row.h"
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/output/json_output.h"
 #include "cli/saved/list_diff.h"
 #include "cli/saved/saved_list.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/workers/doctor_workers.h"
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/output/json_output.h"
-#include "cli/commands/target.h"
+#include "discovery/target_resolution.h"
 #include "cli/workers/worker.h"
 #include "common/guid_text.h"
 #include "discovery/class_lookup.h"

@@ -2,7 +2,7 @@
 
 #include "cli/command_line/command.h"
 
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/commands/idl_command.h"
 #include "present/library_dump.h"
 

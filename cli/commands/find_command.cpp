@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/workers/health_sweeps.h"
 #include "cli/output/json_output.h"
 #include "cli/workers/sweep_progress.h"

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "cli/workers/crash_report.h"
-#include "cli/command_line/exit_codes.h"
-#include "cli/commands/target.h"
+#include "cli/output/exit_codes.h"
+#include "discovery/target_resolution.h"
 #include "present/idl_writer.h"
 #include "typelib/full_reader.h"
 

@@ -9,7 +9,7 @@
 
 #include "cli/output/control_row.h"
 #include "cli/output/csv_field.h"
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/workers/health_sweeps.h"
 #include "cli/output/json_output.h"
 #include "cli/workers/sweep_progress.h"

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "cli/output/json_output.h"
-#include "cli/commands/target.h"
+#include "discovery/target_resolution.h"
 #include "cli/workers/worker.h"
 #include "cli/workers/worker_protocol.h"
 #include "common/guid_text.h"

@@ -4,8 +4,8 @@
 
 #include "cli/workers/crash_report.h"
 #include "cli/output/library_text.h"
-#include "cli/commands/target.h"
-#include "cli/command_line/exit_codes.h"
+#include "typelib/target_library.h"
+#include "cli/output/exit_codes.h"
 #include "typelib/model_lifetime.h"
 
 int RunShow(const ShowOptions& options, Output& out, Output& err) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 #include "common/text.h"
 #include "common/utf8.h"
 

@@ -1,10 +1,10 @@
 #include "cli/workers/health_sweeps.h"
 
 #include "cli/workers/doctor_workers.h"
-#include "cli/commands/target.h"
 #include "cli/workers/worker_protocol.h"
 #include "common/guid_text.h"
 #include "common/utf8.h"
+#include "discovery/target_resolution.h"
 
 namespace {
 

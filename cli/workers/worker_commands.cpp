@@ -1,7 +1,5 @@
 #include "cli/workers/worker_commands.h"
 
-#include "cli/command_line/command.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -125,12 +123,10 @@ int Probe(const std::string& text) {
   if (!ParseBracedClsid(Utf8ToWide(text), &clsid)) return 2;
   NoteActivity(("creating an instance of " + text).c_str());
   const InterfaceEntry* registered = BuildInterfaceList();
-  InterfaceEntry* probed = ProbeClass(clsid, registered);
+  HRESULT why = S_OK;
+  InterfaceEntry* probed = ProbeClass(clsid, registered, &why);
   if (!probed) {
-    // Why: the platform's answer to the same creation (E_OUTOFMEMORY when the list had no room).
-    ComPtr<IUnknown> instance;
-    HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, instance.PutVoid());
-    Answer(WriteProbeLine({ProbeLine::Kind::NotCreated, {}, {}, FAILED(created) ? created : E_OUTOFMEMORY}));
+    Answer(WriteProbeLine({ProbeLine::Kind::NotCreated, {}, {}, why}));
     return 0;
   }
   Answer(WriteProbeLine({ProbeLine::Kind::Created}));
@@ -183,16 +179,3 @@ int RunWorker(const std::vector<std::string>& arguments) {
   if (arguments.size() == 2 && arguments[0] == "probe") return Probe(arguments[1]);
   return 2;
 }
-
-namespace {
-
-constexpr OptionDeclaration kWorkerOptions[] = {
-    {"ARGUMENTS", OptionKind::Rest},
-};
-
-int RunWorkerCommand(const GivenArguments& given, Output&, Output&) { return RunWorker(given.Rest("ARGUMENTS")); }
-
-}  // namespace
-
-// The same program started by itself for work that may crash or stall; not for users.
-extern const Command workerCommand = {{"worker", "", "", "", "", ""}, kWorkerOptions, RunWorkerCommand, kHidden};

@@ -1,15 +1,15 @@
-#include "cli/commands/target.h"
+#include "discovery/target_resolution.h"
 
 #include <vector>
 
-#include "cli/output/output.h"
+#include "common/error_codes.h"
 #include "common/guid_text.h"
+#include "common/utf8.h"
 #include "discovery/class_lookup.h"
 #include "discovery/class_registration.h"
 #include "discovery/control_catalogue.h"
 #include "discovery/registered_libraries.h"
 #include "discovery/server_file.h"
-#include "typelib/loader.h"
 
 namespace {
 
@@ -160,9 +160,3 @@ std::optional<std::wstring> TargetPath(const Target& target) {
 }
 
 std::string TargetFile(const Target& target) { return WideToUtf8(TargetPath(target).value_or(L"")); }
-
-Outcome LoadTarget(const Target& target, LibraryInfo& info) {
-  if (target.kind == Target::Kind::Class) return Outcome::FromDialogResult(LoadLibraryInfo(&target.clsid, info));
-  // A library by its LIBID is read as its file, so clsid (the LIBID) is not a class's.
-  return Outcome::FromDialogResult(LoadLibraryFile(target.path.c_str(), info));
-}

@@ -1,16 +1,15 @@
 #pragma once
-// Implemented in cli/commands/target.cpp.
+// Implemented in discovery/target_resolution.cpp.
 #include <windows.h>
 
 #include <optional>
 #include <string>
 
-#include "common/error_codes.h"
 #include "discovery/registry_view.h"
-#include "typelib/model.h"
 
-// What a command names: a class (loaded as the dialog loads a control), a library file, or a
-// registered library (read from the file that this program's view registers for it).
+// What a console command's TARGET names, found in one place from the registry as discovery/
+// reads it: a class (loaded as the dialog loads a control), a library file, or a registered
+// library (read from the file that this program's view registers for it).
 struct Target {
   enum class Kind { Class, File, Library };
   Kind kind = Kind::Class;
@@ -37,9 +36,6 @@ std::optional<std::wstring> TargetPath(const Target& target);
 
 // TargetPath as UTF-8, empty for a class without a server key.
 std::string TargetFile(const Target& target);
-
-// Loads the target's library into info as the dialog would.
-Outcome LoadTarget(const Target& target, LibraryInfo& info);
 
 // True when path names an existing file, not a folder.
 bool IsExistingFile(const std::wstring& path);

@@ -1,4 +1,4 @@
-#include "cli/command_line/exit_codes.h"
+#include "cli/output/exit_codes.h"
 
 int Fail(Output& err, const std::string& message) {
   err.Utf8("ctrlscope-cli: ");

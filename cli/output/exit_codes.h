@@ -1,5 +1,5 @@
 #pragma once
-// Implemented in cli/command_line/exit_codes.cpp.
+// Implemented in cli/output/exit_codes.cpp.
 #include <windows.h>
 
 #include <optional>
