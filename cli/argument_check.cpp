@@ -90,9 +90,11 @@ ArgumentCheck CheckCommand(const CLI::App& app, const CommandHelp* help, const s
       }
       continue;
     }
-    if (given == options.positional.size())
+    // The last argument may take many.
+    const bool many = given > 0 && given == options.positional.size() && options.positional[given - 1]->get_expected_max() > 1;
+    if (given == options.positional.size() && !many)
       return Usage(Quoted(argument) + " is one argument too many: ctrlscope-cli " + help->usage, help);
-    ++given;
+    if (!many) ++given;
   }
   if (given < options.positional.size() && options.positional[given]->get_required())
     return Usage(name + " needs " + options.positional[given]->get_name() + ": ctrlscope-cli " + help->usage, help);

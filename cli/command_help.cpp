@@ -145,6 +145,19 @@ ones too with --strict); 2 usage error, or an input that can't be read.
      R"(ctrlscope-cli compat stdole2.json C:\Windows\System32\stdole2.tlb
 ctrlscope-cli compat stdole2.json C:\Windows\System32\stdole2.tlb --strict --json
 )"},
+    {"report", "Many machines' saved lists as one page to look at", "report FILE... --output PAGE.html [--title TEXT]",
+     R"(  FILE                a file that list --json wrote, one per machine and view; * and ?
+                      match files (report \\server\inventory\*.json)
+  --output PAGE.html  the page to write: one HTML file that needs nothing else
+  --title TEXT        the page's title (default "Controls on N machines")
+)",
+     R"(Exit codes: 0 the page was written; 3 it was written and shows a control with a problem;
+1 a file can't be read or is not what list --json writes, or the page can't be written
+(nothing is written then); 2 usage error.
+)",
+     R"(ctrlscope-cli list --json > this-pc.json
+ctrlscope-cli report this-pc*.json --output controls.html --title "This machine"
+)"},
 };
 
 // Each line of text indented by two blanks.
@@ -189,7 +202,7 @@ std::string ProgramHelp() {
       "  --help, -h, /?  this help; after a command, that command's\n"
       "  --version       print the version and exit\n\n"
       "Exit codes: 0 success; 1 a failure, said on standard error; 2 a usage error. list --check,\n"
-      "diff and compat have codes of their own: see their --help.\n";
+      "diff, compat and report have codes of their own: see their --help.\n";
   return text;
 }
 

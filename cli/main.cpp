@@ -23,6 +23,7 @@
 #include "cli/list_command.h"
 #include "cli/output.h"
 #include "cli/probe_command.h"
+#include "cli/report_command.h"
 #include "cli/show_command.h"
 #include "cli/worker_commands.h"
 #include "ctrlscope_version.h"
@@ -172,6 +173,13 @@ int Run() {
   compatCommand->add_flag("--json", compat.json);
   compatCommand->add_flag("--strict", compat.strict);
 
+  std::vector<std::string> reportFiles;
+  std::string reportOutput, reportTitle;
+  CLI::App* reportCommand = app.add_subcommand("report");
+  reportCommand->add_option("FILE", reportFiles)->required()->expected(-1);
+  CLI::Option* reportOutputOption = reportCommand->add_option("--output", reportOutput, kFile);
+  reportCommand->add_option("--title", reportTitle, "a text");
+
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;
   CLI::App* workerCommand = app.add_subcommand("worker", "")->group("");
@@ -262,6 +270,12 @@ int Run() {
     compat.older = Utf8ToWide(compatOld);
     compat.newer = Utf8ToWide(compatNew);
     return RunCompat(compat, StandardOutput(), StandardError());
+  }
+  if (*reportCommand) {
+    if (!*reportOutputOption) return UsageError("report needs --output PAGE.html", FindCommandHelp("report"));
+    ReportOptions report{{}, Utf8ToWide(reportOutput), reportTitle};
+    for (const std::string& file : reportFiles) report.files.push_back(Utf8ToWide(file));
+    return RunReport(report, StandardOutput(), StandardError());
   }
   if (*workerCommand) return RunWorker(workerArguments);
   return EXIT_USAGE;
