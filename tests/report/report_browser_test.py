@@ -404,7 +404,7 @@ def load_time(page):
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--load-time":
-        print("%.0f" % load_time(sys.argv[2]))
+        print("%.0f ms" % load_time(sys.argv[2]))
         return 0 if not failures else 1
     wine_run, cli, work = sys.argv[1:4]
     screenshot_to = sys.argv[sys.argv.index("--screenshot-to") + 1] if "--screenshot-to" in sys.argv else None
