@@ -25,7 +25,8 @@ table.matrix { border-collapse: separate; border-spacing: 0; font-size: 12px; }
 .matrix thead th { position: sticky; top: 0; background: #f2f2f2; z-index: 2; vertical-align: bottom; }
 .matrix thead th.machine { writing-mode: vertical-rl; transform: rotate(180deg); max-height: 14em; overflow: hidden; text-overflow: ellipsis; }
 .matrix tbody th { position: sticky; left: 0; background: #fff; z-index: 1; font-weight: normal; max-width: 22em; overflow: hidden; text-overflow: ellipsis; }
-.matrix td.clsid { font-family: ui-monospace, Consolas, monospace; }
+.matrix td { white-space: normal; min-width: 3em; max-width: 11em; }
+.matrix td.clsid { font-family: ui-monospace, Consolas, monospace; white-space: nowrap; max-width: none; }
 .matrix td.count { text-align: right; }
 .matrix tr.differs th.name { border-left: 4px solid #6c3fc4; }
 .mark, .flag { font-size: 11px; padding: 0 .3em; border-radius: 3px; white-space: nowrap; }

@@ -456,7 +456,7 @@ def main():
         driver.close()
 
     shot = os.path.join(work, "report.png")
-    done = subprocess.run([CHROMIUM] + BROWSER_FLAGS + ["--hide-scrollbars", "--window-size=1200,1100",
+    done = subprocess.run([CHROMIUM] + BROWSER_FLAGS + ["--hide-scrollbars", "--window-size=1200,850",
                                                          "--screenshot=" + shot, "file://" + page],
                           capture_output=True, timeout=90)
     check(done.returncode == 0 and os.path.getsize(shot) > 10000, "the screenshot taken")
