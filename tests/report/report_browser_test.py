@@ -390,14 +390,22 @@ def check_logs_catch_requests(driver, page, folder):
 
 
 def load_time(page):
-    """The page opened in headless Chromium until its matrix is drawn, in milliseconds."""
+    """The page opened in headless Chromium until its matrix is drawn, in milliseconds; the
+    console must stay free of errors and nothing but the page be asked for here too."""
     driver = Driver()
     try:
-        driver.open("file://" + os.path.abspath(page))
+        url = "file://" + os.path.abspath(page)
+        driver.log("browser"), driver.log("performance")
+        driver.open(url)
         wait_for(lambda: driver.script("return document.body && document.body.dataset.drawn === 'true';"), 120,
                  "the matrix drawn")
-        return driver.script("var n = performance.getEntriesByType('navigation')[0];"
-                             "return n.loadEventEnd > 0 ? n.loadEventEnd : performance.now();")
+        loaded = driver.script("var n = performance.getEntriesByType('navigation')[0];"
+                               "return n.loadEventEnd > 0 ? n.loadEventEnd : performance.now();")
+        console = driver.log("browser")
+        check([e for e in console if e["level"] == "SEVERE"] == [], "no console error: %s" % console)
+        asked, _ = requests(driver.log("performance"))
+        check(all(u == url for u in asked), "no request but the page's own: %s" % asked)
+        return loaded
     finally:
         driver.close()
 
