@@ -155,8 +155,8 @@ ctrlscope-cli compat stdole2.json C:\Windows\System32\stdole2.tlb --strict --jso
 1 a file can't be read or is not what list --json writes, or the page can't be written
 (nothing is written then); 2 usage error.
 )",
-     R"(ctrlscope-cli list --json > this-pc.json
-ctrlscope-cli report this-pc*.json --output controls.html --title "This machine"
+     R"(ctrlscope-cli report after*.json --output controls.html
+ctrlscope-cli report before.json after.json --output fleet.html --title Inventory
 )"},
 };
 
