@@ -11,7 +11,7 @@ PowerShell saves it (UTF-16). Then:
   - through chromedriver (WebDriver on localhost): no console error and no request but the
     page's own (read from the browser's own logs), which a page whose policy blocks a request
     and one without the policy show the logs do catch; the filter and "only problems" hide rows;
-    a machine's column sorts;
+    a machine's column sorts; printed, the filter box is gone and every part open;
   - a screenshot of the page (--screenshot), written where --screenshot-to says.
 Every wait is for an effect, bounded; nothing sleeps a fixed time.
 
@@ -359,6 +359,16 @@ def check_in_browser(driver, page, machines, ids):
         " r.querySelector('td[data-machine=\"' + arguments[0] + '\"]').className;", gamma),
         10, "sorted by PC-GAMMA's column")
     check(first == "s-problem", "sorted by PC-GAMMA's column, a problem of it comes first (%s)" % first)
+
+    # Printed: no filter box, every part opened, every row of the filter's choice drawn.
+    driver.command("POST", "/goog/cdp/execute", {"cmd": "Emulation.setEmulatedMedia", "params": {"media": "print"}})
+    driver.script("window.dispatchEvent(new Event('beforeprint'));")
+    printed = driver.script("return [getComputedStyle(document.getElementById('tools')).display,"
+                            " document.querySelectorAll('details:not([open])').length,"
+                            " document.querySelectorAll('#matrix tbody tr').length];")
+    check(printed == ["none", 0, total], "printed: no filter, every part open, every row (%s)" % printed)
+    driver.script("window.dispatchEvent(new Event('afterprint'));")
+    driver.command("POST", "/goog/cdp/execute", {"cmd": "Emulation.setEmulatedMedia", "params": {"media": ""}})
 
 
 def check_logs_catch_requests(driver, page, folder):
