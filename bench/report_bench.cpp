@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/timing.h"
-#include "cli/saved_list.h"
-#include "cli/worker.h"
+#include "cli/saved/saved_list.h"
+#include "cli/workers/worker.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
 #include "common/utf8.h"

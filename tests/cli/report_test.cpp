@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "cli/report_assets.h"
-#include "cli/report_page.h"
+#include "cli/output/report_assets.h"
+#include "cli/output/report_page.h"
 #include "support/fixtures.h"
 
 namespace {
