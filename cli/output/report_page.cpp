@@ -105,7 +105,12 @@ void Legend(const Fleet& fleet, std::string& page) {
 void MachineBars(const Fleet& fleet, std::string& page) {
   std::vector<const FleetMachine*> machines;
   for (const FleetMachine& machine : fleet.machines) machines.push_back(&machine);
-  auto total = [](const FleetMachine* m) { return m->problems + m->scriptable; };
+  // What the bar draws: every problem of every kind, so that the longest bar comes first.
+  auto total = [](const FleetMachine* m) {
+    size_t sum = 0;
+    for (const ProblemCount& kind : m->kinds) sum += kind.count;
+    return sum;
+  };
   std::stable_sort(machines.begin(), machines.end(),
                    [&](const FleetMachine* a, const FleetMachine* b) { return total(a) > total(b); });
   const bool cut = machines.size() > kMachineBars;
@@ -169,7 +174,7 @@ void CommonProblems(const Fleet& fleet, std::string& page) {
             KindClass(fleet, problem.kind) + "\" x=\"460\" y=\"" + std::to_string(y) + "\" width=\"" +
             std::to_string(width) + "\" height=\"" + std::to_string(kBarHeight) + "\"/><text class=\"count\" x=\"" +
             std::to_string(466 + width) + "\" y=\"" + std::to_string(y + kBarHeight - 4) + "\">on " +
-            std::to_string(problem.machines) + " of " + std::to_string(control.machines) + " machines</text></g>\n";
+            std::to_string(problem.machines) + " of " + Plural(control.machines, "machine", "machines") + "</text></g>\n";
     y += kBarHeight + kBarGap;
   }
   page += "</svg>\n";

@@ -179,6 +179,20 @@ TEST(Report, HasAColumnPerMachineAndViewAndARowPerControlAndView) {
   EXPECT_NE(html.find("<p>No problems on PC-1 (32-bit), PC-1 (64-bit), pc-3 (64-bit).</p>"), std::string::npos);
 }
 
+// The bars are sorted by what they draw: a machine whose one control has two problems comes
+// before a machine whose one control has one.
+TEST(Report, PutsTheLongestBarFirst) {
+  Folder folder;
+  const std::wstring files[] = {
+      folder.WriteList(L"a.json", List("PC-A", 64, nullptr, {Row(kA, "Alpha", Json::array({"library"}))})),
+      folder.WriteList(L"b.json", List("PC-B", 64, nullptr, {Row(kA, "Alpha", Json::array({"library", "dependency"}))})),
+  };
+  const std::wstring page = folder.Path(L"fleet.html");
+  EXPECT_EQ(Report({files[0], files[1]}, page).exitCode, 3u);
+  const std::string bars = Between(FileBytes(page), "<svg class=\"chart\" id=\"machine-chart\"", "</svg>");
+  EXPECT_LT(bars.find("PC-B (64-bit)"), bars.find("PC-A (64-bit)")) << bars;
+}
+
 // Two lists of one machine and view (the names' case aside): the later collected is shown, and
 // the page says which was left out; of lists without a time, the one given last.
 TEST(Report, ShowsTheLaterListOfAMachineAndViewAndSaysWhichWasLeftOut) {
