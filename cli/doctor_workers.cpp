@@ -5,6 +5,7 @@
 #include "cli/worker.h"
 #include "cli/worker_protocol.h"
 #include "common/guid_text.h"
+#include "discovery/doctor_isolated.h"
 
 namespace {
 

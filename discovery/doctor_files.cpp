@@ -35,8 +35,6 @@ bool MachineFitsView(WORD machine, RegistryView view) {
   return machine == (view == RegistryView::Bits64 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
 }
 
-const char* BitsName(RegistryView view) { return view == RegistryView::Bits64 ? "64-bit" : "32-bit"; }
-
 std::string MachineDll(const PeFacts& facts) {
   const bool vowel = !facts.machineName.empty() && (facts.machineName[0] == 'x' || facts.machineName[0] == 'a');
   return (vowel ? "an " : "a ") + facts.machineName + " DLL";

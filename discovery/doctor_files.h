@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "discovery/doctor.h"
+#include "discovery/registry_view.h"
 #include "discovery/server_machine.h"
 
 // What doctor reads of a PE file, read once per run.
@@ -31,9 +32,10 @@ class DoctorFiles {
   std::map<std::wstring, PeFacts> files_;  // by full path in lower case
 };
 
+// Files read while diagnosing (each once per run, whatever the number of classes and views).
+std::shared_ptr<DoctorFiles> NewDoctorFiles();
+
 // Whether a process of the view's bitness loads a DLL of the machine in-process.
 bool MachineFitsView(WORD machine, RegistryView view);
 // "an x86 DLL", "an arm64ec DLL", "a machine 0x01C4 DLL", for texts.
 std::string MachineDll(const PeFacts& facts);
-// "32-bit" or "64-bit", for texts.
-const char* BitsName(RegistryView view);

@@ -1,42 +1,17 @@
 #pragma once
-// The steps of doctor, each in a file of its own (discovery/doctor_*.cpp); shared by
-// discovery/doctor.cpp alone.
+// The steps of doctor, each in a file of its own (discovery/doctor_*.cpp). Each reads the class's
+// key and the files, and writes its findings into the shared record; discovery/doctor.cpp walks
+// them in a host's order. No step calls another.
 #include <windows.h>
 
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "common/scoped.h"
-
-#include "discovery/class_lookup.h"
-#include "discovery/doctor.h"
+#include "discovery/doctor_class_key.h"
 #include "discovery/doctor_files.h"
-
-// A step's findings gathered one at a time: the worst status wins, the details are joined, and
-// the remedy is the first of the worst findings.
-class StepFindings {
- public:
-  explicit StepFindings(const char* step) { result_.step = step; }
-  void Add(StepStatus status, const std::string& detail, const std::string& remedy = {});
-  DoctorStep Done() const { return result_; }
-
- private:
-  DoctorStep result_;
-  bool any_ = false;
-};
-
-DoctorStep Skipped(const char* step, const std::string& why);
-
-// The class's key as the view's hosts find it: the user's registration wins over the machine's.
-struct ClassInView {
-  CLSID clsid{};
-  std::wstring clsidText;  // braced
-  RegistryView view = RegistryView::Bits32;
-  std::optional<ClassHive> hive;  // none: no registration in this view
-  // The class key of the hive, opened at its first read (thousands of rows read a few values each).
-  mutable std::shared_ptr<RegKey> key;
-};
+#include "discovery/doctor_helpers.h"
+#include "discovery/doctor_record.h"
 
 // What the server step found: the file, as this process opens it, when it is one the view loads.
 struct ServerFound {
@@ -60,14 +35,3 @@ DoctorStep ProgIdStep(const ClassInView& target);
 DoctorStep KillBitStep(const ClassInView& target);
 DoctorStep CreateStep(const ClassInView& target, const ServerFound& server, const DoctorOptions& options,
                       DoctorHelpers& helpers, std::optional<bool>& created);
-
-// A value of a key of the class (or of a key below it) in the hive of the view.
-std::optional<std::wstring> ClassValue(const ClassInView& target, const wchar_t* below, const wchar_t* name,
-                                       DWORD* type = nullptr);
-bool ClassKeyExists(const ClassInView& target, const wchar_t* below);
-// The key below the class key (the class key itself for null), held by holder; null when missing.
-HKEY OpenBelow(const ClassInView& target, const wchar_t* below, RegKey& holder);
-// A value of an open key: its text (empty for a value that is no text, whose type goes to *type).
-std::optional<std::wstring> KeyValue(HKEY key, const wchar_t* name, DWORD* type = nullptr);
-// Text of a platform error or HRESULT: "0x80070005".
-std::string HexCode(unsigned long code);
