@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cli/companion.h"
 #include "cli/doctor_workers.h"
 #include "cli/exit_codes.h"
 #include "cli/json_output.h"
@@ -12,6 +13,7 @@
 #include "common/guid_text.h"
 #include "discovery/class_lookup.h"
 #include "discovery/class_registration.h"
+#include "discovery/local_server.h"
 #include "discovery/server_machine.h"
 
 namespace {
@@ -92,27 +94,32 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
     ServerMachine machine = ServerMachine::Unknown;
     if (ReadServerMachine(target->path, &machine) && machine == ServerMachine::TypeLibrary)
       return Fail(err, WideToUtf8(options.target) + " is a type library, not a control's server");
-    // Every class of either view whose server is this file, each once.
+    // Every class of either view whose server is this file, in-process or out of it, each once.
     for (RegistryView view : {RegistryView::Bits32, RegistryView::Bits64}) {
       if (!ViewExists(view)) continue;
-      for (const CLSID& clsid : ClassesServedBy(target->path, view)) {
+      std::vector<CLSID> served = ClassesServedBy(target->path, view);
+      for (const CLSID& clsid : ClassesStartingProgram(target->path, view)) served.push_back(clsid);
+      for (const CLSID& clsid : served) {
         bool known = false;
         for (const Diagnosed& d : diagnosed) known = known || IsEqualCLSID(*d.clsid, clsid);
         if (!known) diagnosed.push_back({clsid, {}});
       }
     }
   }
-  bool failed = false;
+  bool failed = false, unchecked = false;
   for (Diagnosed& d : diagnosed) {
     for (RegistryView view : views) {
       d.views.push_back(DiagnoseClass(*d.clsid, view, doctorOptions, helpers, *files));
       failed = failed || Verdict(d.views.back()) == StepStatus::Fail;
+      unchecked = unchecked || Verdict(d.views.back()) == StepStatus::Skip;
     }
   }
   std::vector<ViewDiagnosis> fileAlone;
   if (target->kind == Target::Kind::File && diagnosed.empty()) {
-    for (RegistryView view : views) fileAlone.push_back(DiagnoseUnregisteredServer(target->path, view, helpers, *files));
-    failed = true;
+    for (RegistryView view : views) {
+      fileAlone.push_back(DiagnoseUnregisteredServer(target->path, view, helpers, *files));
+      failed = failed || Verdict(fileAlone.back()) == StepStatus::Fail;
+    }
   }
 
   const std::string targetText = WideToUtf8(options.target);
@@ -142,5 +149,5 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
     }
   }
   if (!out.Flush()) return Fail(err, "the output could not be written");
-  return failed ? EXIT_SOME_FAILED : EXIT_OK;
+  return ExitOfCheckedViews(failed, unchecked);
 }

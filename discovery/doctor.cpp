@@ -1,6 +1,5 @@
 #include "discovery/doctor.h"
 
-#include "common/utf8.h"
 #include "discovery/doctor_steps.h"
 
 StaticHealth CheckStaticHealth(const CLSID& clsid, RegistryView view, DoctorHelpers& helpers, DoctorFiles& files) {
@@ -35,8 +34,11 @@ ViewDiagnosis DiagnoseClass(const CLSID& clsid, RegistryView view, const DoctorO
   } else {
     diagnosis.steps.push_back(Skipped("server", "no registration of the class in this view"));
   }
+  diagnosis.outOfProcess = server.outOfProcess;
   if (server.usable) {
     diagnosis.steps.push_back(DependencyStep(server, view, helpers, files));
+  } else if (server.outOfProcess) {
+    diagnosis.steps.push_back(Skipped("dependencies", "served out of process: its program loads what it needs, not the host"));
   } else {
     diagnosis.steps.push_back(Skipped("dependencies", "no server file that this view loads"));
   }
@@ -48,7 +50,7 @@ ViewDiagnosis DiagnoseClass(const CLSID& clsid, RegistryView view, const DoctorO
     diagnosis.steps.push_back(Skipped("progid", "no registration of the class in this view"));
   }
   diagnosis.steps.push_back(KillBitStep(target));
-  diagnosis.steps.push_back(CreateStep(target, server, options, helpers, diagnosis.created));
+  diagnosis.steps.push_back(CreateStep(target, server, options, helpers, diagnosis));
   return diagnosis;
 }
 
@@ -58,21 +60,20 @@ ViewDiagnosis DiagnoseUnregisteredServer(const std::wstring& path, RegistryView 
   diagnosis.view = view;
   StepFindings findings("server");
   ServerFound server;
-  CheckServerFile(path, view, files, findings, server);
+  const PeFacts& facts = files.Read(path);
+  const bool program = facts.pe && !facts.dll;
+  if (program)
+    CheckProgramFile(path, files, findings, server, "name the control's own DLL or OCX, or a program that serves classes");
+  else
+    CheckServerFile(path, view, files, findings, server);
   diagnosis.steps.push_back(findings.Done());
   if (server.usable) {
     diagnosis.steps.push_back(DependencyStep(server, view, helpers, files));
+  } else if (program) {
+    diagnosis.steps.push_back(Skipped("dependencies", "a program loads what it needs itself: hosts don't load it"));
   } else {
     diagnosis.steps.push_back(Skipped("dependencies", "no server file that this view loads"));
   }
-  // A server registers itself for the bitness it was built for.
-  const PeFacts& facts = files.Read(path);
-  RegistryView own = view;
-  if (facts.pe && (facts.machine == IMAGE_FILE_MACHINE_I386 || facts.machine == IMAGE_FILE_MACHINE_AMD64))
-    own = facts.machine == IMAGE_FILE_MACHINE_I386 ? RegistryView::Bits32 : RegistryView::Bits64;
-  StepFindings registration("registration");
-  registration.Add(StepStatus::Fail, "no class is registered with this server",
-                   "register it with " + RegsvrOfView(own) + " \"" + WideToUtf8(path) + "\" from an administrator's prompt");
-  diagnosis.steps.push_back(registration.Done());
+  diagnosis.steps.push_back(FileRegistrationStep(path, view, files));
   return diagnosis;
 }

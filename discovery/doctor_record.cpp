@@ -44,7 +44,7 @@ StepStatus Verdict(const ViewDiagnosis& diagnosis) {
     if (step.status == StepStatus::Fail) return StepStatus::Fail;
     if (step.status == StepStatus::Warn) verdict = StepStatus::Warn;
   }
-  return verdict;
+  return diagnosis.unchecked.empty() ? verdict : StepStatus::Skip;
 }
 
 std::string VerdictLine(const ViewDiagnosis& diagnosis) {
@@ -52,7 +52,9 @@ std::string VerdictLine(const ViewDiagnosis& diagnosis) {
   for (const DoctorStep& step : diagnosis.steps)
     if (step.status == StepStatus::Fail)
       return hosts + "can't: " + step.step + ": " + (step.cause.empty() ? step.detail : step.cause);
+  if (!diagnosis.unchecked.empty()) return hosts + "not checked: " + diagnosis.unchecked;
   if (diagnosis.created == true) return hosts + "can create it";
+  if (diagnosis.outOfProcess) return hosts + "nothing found that stops it (served out of process: not created here)";
   return hosts + "nothing found that stops it (not created: --create tries)";
 }
 

@@ -24,7 +24,10 @@ struct DoctorStep {
 struct ViewDiagnosis {
   RegistryView view = RegistryView::Bits32;
   std::vector<DoctorStep> steps;
-  std::optional<bool> created;  // none when creation wasn't asked
+  std::optional<bool> created;  // none when creation wasn't asked, or couldn't be tried
+  std::string unchecked;        // why a step asked for couldn't be taken (this program's own
+                                // installation is short); empty when every one was
+  bool outOfProcess = false;    // served by a program that COM starts: no instance is made here
 };
 
 // What a diagnosis is asked to do.
@@ -33,7 +36,8 @@ struct DoctorOptions {
   bool loadLibraries = true;  // false: a registered library's file is found, not loaded
 };
 
-// "fail" when a step failed, else "warn" when one warned, else "ok".
+// "fail" when a step failed, else "skip" when the view couldn't be checked, else "warn" when a
+// step warned, else "ok".
 StepStatus Verdict(const ViewDiagnosis& diagnosis);
 // "32-bit hosts: can't: ..." and the like.
 std::string VerdictLine(const ViewDiagnosis& diagnosis);

@@ -13,10 +13,13 @@
 #include "discovery/doctor_helpers.h"
 #include "discovery/doctor_record.h"
 
-// What the server step found: the file, as this process opens it, when it is one the view loads.
+// What the server step found: the file when it is one the view loads.
 struct ServerFound {
-  std::wstring file;  // empty when there is no file to go on with
-  bool usable = false;  // a DLL of the view's machine
+  std::wstring file;      // as this process opens it; empty when there is no file to go on with
+  std::wstring viewPath;  // as the view's processes name it (the registry's path, expanded): what a
+                          // worker of the view is handed, which opens it for its own view
+  bool usable = false;    // a DLL of the view's machine
+  bool outOfProcess = false;  // served by a program that COM starts (LocalServer32), not loaded
 };
 
 DoctorStep RegistrationStep(ClassInView& target);
@@ -24,6 +27,13 @@ DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound
 // The server checks of a file on its own (its existence, kind, machine and exports).
 void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& files, StepFindings& findings,
                      ServerFound& found);
+// The server checks of a program (its existence, kind and machine): a class's LocalServer32, or
+// a program given as a file.
+void CheckProgramFile(const std::wstring& file, DoctorFiles& files, StepFindings& findings, ServerFound& found,
+                      const std::string& remedy);
+// The registration of a file that no class of any view names: a DLL is to be registered with
+// regsvr32; a program serves no class unless its manifest declares registration-free ones.
+DoctorStep FileRegistrationStep(const std::wstring& path, RegistryView view, DoctorFiles& files);
 // The names of imports found nowhere go to *missing when given.
 DoctorStep DependencyStep(const ServerFound& server, RegistryView view, DoctorHelpers& helpers, DoctorFiles& files,
                           std::vector<std::string>* missing = nullptr);
@@ -33,5 +43,6 @@ DoctorStep TypeLibraryStep(const ClassInView& target, const ServerFound& server,
 std::optional<std::wstring> OfficeKillBitKey(const ClassInView& target);
 DoctorStep ProgIdStep(const ClassInView& target);
 DoctorStep KillBitStep(const ClassInView& target);
+// Writes whether an instance was made, or why the view couldn't be checked, into the diagnosis.
 DoctorStep CreateStep(const ClassInView& target, const ServerFound& server, const DoctorOptions& options,
-                      DoctorHelpers& helpers, std::optional<bool>& created);
+                      DoctorHelpers& helpers, ViewDiagnosis& diagnosis);
