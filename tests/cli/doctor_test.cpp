@@ -262,6 +262,14 @@ TEST(Doctor, RegistrationsServersProgIdsAndKillBits) {
       {"a server that doesn't exist", Braced(missingServer.Clsid()), own, OwnView(), "server", "fail",
        "C:\\nowhere\\grid.ocx doesn't exist", 3},
   });
+  // The platform's own: Wine's msxml3 registers the 3.0 parser under the ProgID of the first one.
+  const std::string parser =
+      "Msxml2.XMLParser names another class, {F5078F31-C551-11D3-89B9-0000F81FE221} (XML Parser 3.0): a host that "
+      "creates it by this ProgID gets that class";
+  CheckCases({{"the platform's XML parser, 32-bit hosts", L"{F5078F19-C551-11D3-89B9-0000F81FE221}", both, 32,
+               "progid", "warn", parser, 0},
+              {"the platform's XML parser, 64-bit hosts", L"{F5078F19-C551-11D3-89B9-0000F81FE221}", both, 64,
+               "progid", "warn", parser, 0}});
   ExpectFailure(Cli({L"doctor", L"{5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"}), 1,
                 {"no class is registered as {5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"});
   ExpectFailure(Cli({L"doctor", Fixture(L"variables.tlb")}), 1, {"a type library, not a control's server"});
