@@ -1,3 +1,4 @@
+// What doctor reads of a server or program file: its PE facts, its manifests, once per run.
 #include "discovery/doctor_files.h"
 
 #include <cwctype>

@@ -1,8 +1,10 @@
 #include "discovery/local_server.h"
 
 #include "common/scoped.h"
+#include "common/utf8.h"
 #include "discovery/class_keys.h"
 #include "discovery/class_lookup.h"
+#include "discovery/loader_search.h"
 
 namespace {
 
@@ -17,11 +19,21 @@ bool HasExtension(const std::wstring& path) {
 }
 
 // The file a candidate names for the view, ".exe" added as the platform adds it; empty when none.
+// A bare name is looked for in the system folders and on PATH, as the platform starts it.
 std::wstring ExistingProgram(const std::wstring& candidate, RegistryView view) {
   if (candidate.empty()) return {};
-  const std::wstring file = FileOfView(candidate, view);
-  if (IsFile(file)) return file;
-  if (!HasExtension(candidate) && IsFile(file + L".exe")) return file + L".exe";
+  std::vector<std::wstring> names = {candidate};
+  if (!HasExtension(candidate)) names.push_back(candidate + L".exe");
+  const bool bare = candidate.find_first_of(L"\\/") == std::wstring::npos;
+  for (const std::wstring& name : names) {
+    if (bare) {
+      const FoundDll found = FindDependency(WideToUtf8(name), {}, FoldersOfView(view));
+      if (found.where != FoundDll::Where::Nowhere) return found.file;
+      continue;
+    }
+    const std::wstring file = FileOfView(name, view);
+    if (IsFile(file)) return file;
+  }
   return {};
 }
 

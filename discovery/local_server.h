@@ -15,7 +15,8 @@ bool IsServedOutOfProcess(const CLSID& clsid, RegistryView view);
 
 // The program that a command line starts, found as the platform finds it: a quoted path, else
 // the shortest run of its words that names an existing file (".exe" added to a last word without
-// an extension), else its first word. As this process opens it; empty for an empty line.
+// an extension; a bare name looked for in the system folders and on PATH), else its first word.
+// As this process opens it; empty for an empty line.
 std::wstring ProgramOfCommandLine(const std::wstring& line, RegistryView view);
 
 // The classes of the view whose LocalServer32 starts the program, compared in full, in either case.

@@ -672,10 +672,11 @@ TEST(Doctor, AClassServedOutOfProcessIsCheckedByItsProgram) {
   ASSERT_TRUE(CopyFileW(BesideThisProgram(L"ctrlscope-cli.exe").c_str(), program.c_str(), FALSE));
   const std::string shown = WideToUtf8(program);
   const std::string machine = sizeof(void*) == 8 ? ", an x64 program" : ", an x86 program";
-  ScratchClass quoted, unquoted, withoutExtension, missing, dll, empty, expandable;
+  ScratchClass quoted, unquoted, withoutExtension, bare, missing, dll, empty, expandable;
   quoted.RegisterLocalServer(L"\"" + program + L"\" /automation");
   unquoted.RegisterLocalServer(program + L" -Embedding");
   withoutExtension.RegisterLocalServer(folder + L"\\local server -Embedding");
+  bare.RegisterLocalServer(L"notepad -Embedding");
   missing.RegisterLocalServer(L"C:\\nowhere\\server.exe /automation");
   dll.RegisterLocalServer(L"\"" + BesideThisProgram(L"test_server.dll") + L"\"");
   empty.RegisterLocalServer(L"");
@@ -695,6 +696,8 @@ TEST(Doctor, AClassServedOutOfProcessIsCheckedByItsProgram) {
        shown + machine, 0},
       {"an expandable command line", Braced(expandable.Clsid()), own, OwnView(), "server", "ok",
        WideToUtf8(Expanded(L"%SystemRoot%\\notepad.exe")) + ", an ", 0},
+      {"a bare name, found as the platform finds a program", Braced(bare.Clsid()), own, OwnView(), "server", "ok",
+       "\\notepad.exe, an ", 0},
       {"a program that doesn't exist", Braced(missing.Clsid()), own, OwnView(), "server", "fail",
        "C:\\nowhere\\server.exe doesn't exist", 3},
       {"a DLL as the program", Braced(dll.Clsid()), own, OwnView(), "server", "fail", "is a DLL, not a program", 3},
