@@ -58,18 +58,11 @@ ViewDiagnosis DiagnoseUnregisteredServer(const std::wstring& path, RegistryView 
                                          DoctorFiles& files) {
   ViewDiagnosis diagnosis;
   diagnosis.view = view;
-  StepFindings findings("server");
   ServerFound server;
-  const PeFacts& facts = files.Read(path);
-  const bool program = facts.pe && !facts.dll;
-  if (program)
-    CheckProgramFile(path, files, findings, server, "name the control's own DLL or OCX, or a program that serves classes");
-  else
-    CheckServerFile(path, view, files, findings, server);
-  diagnosis.steps.push_back(findings.Done());
+  diagnosis.steps.push_back(FileServerStep(path, view, files, server));
   if (server.usable) {
     diagnosis.steps.push_back(DependencyStep(server, view, helpers, files));
-  } else if (program) {
+  } else if (server.outOfProcess) {
     diagnosis.steps.push_back(Skipped("dependencies", "a program loads what it needs itself: hosts don't load it"));
   } else {
     diagnosis.steps.push_back(Skipped("dependencies", "no server file that this view loads"));

@@ -18,13 +18,13 @@ struct LibraryIdentity {
   bool declaresClass = false;  // GetTypeInfoOfGuid of the class succeeded
 };
 struct Creation {
-  std::string unavailable;  // no process of the view's architecture is at hand (why): nothing was tried
   std::string problem;     // the worker crashed, stalled or could not be started; else empty
   DWORD loadError = 0;     // LoadLibraryEx's error, 0 when the server loaded
   HRESULT classObject = E_FAIL;  // DllGetClassObject for IClassFactory
   std::optional<bool> licenceVerified;  // IClassFactory2's LICINFO.fLicVerified
   std::optional<bool> runtimeKey;       // LICINFO.fRuntimeKeyAvail
   HRESULT instance = E_FAIL;            // CreateInstance
+  std::string unavailable;  // no process of the view's architecture is at hand (why): nothing was tried
 };
 class DoctorHelpers {
  public:

@@ -35,10 +35,34 @@ std::string Again(const ClassInView& target) {
 constexpr char kProgramAgain[] =
     "reinstall the program that serves the class, or register it where it is now by running it once with /RegServer";
 
+// The server checks of a program (its existence, kind and machine), which COM starts as a
+// process of its own: a class's LocalServer32, or a program given as a file.
+void CheckProgramFile(const std::wstring& file, DoctorFiles& files, StepFindings& findings, ServerFound& found,
+                      const std::string& remedy) {
+  const std::string shown = WideToUtf8(file);
+  const PeFacts& facts = files.Read(file);
+  found.outOfProcess = true;
+  if (!facts.opened) {
+    findings.Add(StepStatus::Fail, shown + " doesn't exist", remedy);
+    return;
+  }
+  found.file = file;
+  if (!facts.pe || facts.dll) {
+    findings.Add(StepStatus::Fail, shown + (facts.pe ? " is a DLL, not a program" : " is not a program"), remedy);
+    return;
+  }
+  if (!MachineRunsHere(facts.machine)) {
+    findings.Add(StepStatus::Fail, shown + " is " + MachineProgram(facts) + ": this machine doesn't run it",
+                 "install the build of the program for this machine");
+    return;
+  }
+  findings.Add(StepStatus::Ok, shown + ", " + MachineProgram(facts));
+}
+
 // A class served out of process: the program of LocalServer32's command line, which COM starts.
 DoctorStep LocalServerStep(const ClassInView& target, HKEY serverKey, DoctorFiles& files, ServerFound& found) {
   StepFindings findings("server");
-  found.outOfProcess = true;
+  found.outOfProcess = true;  // whatever its program turns out to be
   DWORD type = REG_NONE;
   std::optional<std::wstring> stored = KeyValue(serverKey, L"", &type);
   if (stored && type != REG_SZ && type != REG_EXPAND_SZ) {
@@ -59,25 +83,14 @@ DoctorStep LocalServerStep(const ClassInView& target, HKEY serverKey, DoctorFile
 
 }  // namespace
 
-void CheckProgramFile(const std::wstring& file, DoctorFiles& files, StepFindings& findings, ServerFound& found,
-                      const std::string& remedy) {
-  const std::string shown = WideToUtf8(file);
-  const PeFacts& facts = files.Read(file);
-  if (!facts.opened) {
-    findings.Add(StepStatus::Fail, shown + " doesn't exist", remedy);
-    return;
-  }
-  found.file = file;
-  if (!facts.pe || facts.dll) {
-    findings.Add(StepStatus::Fail, shown + (facts.pe ? " is a DLL, not a program" : " is not a program"), remedy);
-    return;
-  }
-  if (!MachineRunsHere(facts.machine)) {
-    findings.Add(StepStatus::Fail, shown + " is " + MachineProgram(facts) + ": this machine doesn't run it",
-                 "install the build of the program for this machine");
-    return;
-  }
-  findings.Add(StepStatus::Ok, shown + ", " + MachineProgram(facts));
+DoctorStep FileServerStep(const std::wstring& path, RegistryView view, DoctorFiles& files, ServerFound& found) {
+  StepFindings findings("server");
+  const PeFacts& facts = files.Read(path);
+  if (facts.pe && !facts.dll)
+    CheckProgramFile(path, files, findings, found, "name the control's own DLL or OCX, or a program that serves classes");
+  else
+    CheckServerFile(path, view, files, findings, found);
+  return findings.Done();
 }
 
 void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& files, StepFindings& findings,

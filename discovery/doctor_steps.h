@@ -27,10 +27,8 @@ DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound
 // The server checks of a file on its own (its existence, kind, machine and exports).
 void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& files, StepFindings& findings,
                      ServerFound& found);
-// The server checks of a program (its existence, kind and machine): a class's LocalServer32, or
-// a program given as a file.
-void CheckProgramFile(const std::wstring& file, DoctorFiles& files, StepFindings& findings, ServerFound& found,
-                      const std::string& remedy);
+// The server step of a file on its own: a DLL's server checks, or a program's.
+DoctorStep FileServerStep(const std::wstring& path, RegistryView view, DoctorFiles& files, ServerFound& found);
 // The registration of a file that no class of any view names: a DLL is to be registered with
 // regsvr32; a program serves no class unless its manifest declares registration-free ones.
 DoctorStep FileRegistrationStep(const std::wstring& path, RegistryView view, DoctorFiles& files);

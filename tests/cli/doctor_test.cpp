@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -672,7 +674,20 @@ TEST(Doctor, AClassServedOutOfProcessIsCheckedByItsProgram) {
   ASSERT_TRUE(CopyFileW(BesideThisProgram(L"ctrlscope-cli.exe").c_str(), program.c_str(), FALSE));
   const std::string shown = WideToUtf8(program);
   const std::string machine = sizeof(void*) == 8 ? ", an x64 program" : ", an x86 program";
-  ScratchClass quoted, unquoted, withoutExtension, bare, missing, dll, empty, expandable;
+  // The same program marked as one of a machine that doesn't run here (it is never started).
+  const std::wstring arm64 = folder + L"\\arm64.exe";
+  {
+    std::ifstream in(std::filesystem::path(program), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 0x40u);
+    const uint32_t header = *reinterpret_cast<const uint32_t*>(&bytes[0x3c]);
+    ASSERT_LT(header + 6, bytes.size());
+    bytes[header + 4] = '\x64';
+    bytes[header + 5] = '\xAA';  // IMAGE_FILE_MACHINE_ARM64
+    std::ofstream(std::filesystem::path(arm64), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ScratchClass quoted, unquoted, withoutExtension, bare, missing, dll, empty, expandable, otherMachine;
+  otherMachine.RegisterLocalServer(L"\"" + arm64 + L"\"");
   quoted.RegisterLocalServer(L"\"" + program + L"\" /automation");
   unquoted.RegisterLocalServer(program + L" -Embedding");
   withoutExtension.RegisterLocalServer(folder + L"\\local server -Embedding");
@@ -702,6 +717,8 @@ TEST(Doctor, AClassServedOutOfProcessIsCheckedByItsProgram) {
        "C:\\nowhere\\server.exe doesn't exist", 3},
       {"a DLL as the program", Braced(dll.Clsid()), own, OwnView(), "server", "fail", "is a DLL, not a program", 3},
       {"no command line", Braced(empty.Clsid()), own, OwnView(), "server", "fail", "LocalServer32 names no program", 3},
+      {"a program of a machine that doesn't run here", Braced(otherMachine.Clsid()), own, OwnView(), "server", "fail",
+       WideToUtf8(arm64) + " is an arm64 program: this machine doesn't run it", 3},
   });
   for (ScratchClass* scratch : {&quoted, &missing, &dll, &empty}) {
     const DoctorRun run = Doctor(Braced(scratch->Clsid()), own);
@@ -729,6 +746,7 @@ TEST(Doctor, AClassServedOutOfProcessIsCheckedByItsProgram) {
   ExpectFailure(Cli({L"probe", Braced(quoted.Clsid())}), 1,
                 {"the class is served out of process (LocalServer32): hosts start its program as a separate process"});
   DeleteFileW(program.c_str());
+  DeleteFileW(arm64.c_str());
   RemoveDirectoryW(folder.c_str());
 }
 
