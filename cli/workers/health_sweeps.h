@@ -1,0 +1,37 @@
+#pragma once
+// Implemented in cli/workers/health_sweeps.cpp.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/workers/worker_sweep.h"
+#include "discovery/control_health.h"
+
+// Loads each control's library as the dialog would, in worker processes that are started again
+// past a library that crashed or stalled them, jobs sweeps at once. The first worker of each
+// sweep starts at once and finds the controls of its slice itself; Finish gives each row what
+// its check found.
+class ControlCheck {
+ public:
+  ControlCheck(RegistryView view, unsigned jobs);
+  void Finish(std::vector<ControlHealth>& rows, const SweepProgress& progress = {});
+
+ private:
+  EarlySweep sweep_;
+};
+
+// Creates each row's instance in a worker of the view's bitness (this program, or the other
+// architecture's ctrlscope-cli beside it), each with the timeout, and asks it for IObjectSafety;
+// jobs sweeps at once. Without the companion that the view needs, no row is probed, and what
+// MissingCompanion says is given back.
+std::optional<std::string> ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs,
+                                            unsigned jobs, const SweepProgress& progress = {});
+
+// Gives each row what the static steps of a host's activation find (registration, server,
+// dependencies, type library registration, kill bits); each file is read once.
+void CheckStaticSteps(RegistryView view, std::vector<ControlHealth>& rows);
+
+// How long a library may take to load before the worker is taken for hung.
+constexpr DWORD kLoadStallMs = 60000;
