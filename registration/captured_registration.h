@@ -27,6 +27,7 @@ struct CapturedRegistration {
   HRESULT result = E_FAIL;  // DllRegisterServer's answer
   bool complete = false;    // DllRegisterServer returned a success code
   std::vector<CapturedKey> keys;  // every key written, parents before children
+  std::wstring loadedPath;  // the loaded module's own name (GetModuleFileNameW), which servers register
 };
 
 // What the keys add up to, as a host reads them.
@@ -43,7 +44,9 @@ struct RegisteredClass {
   std::vector<std::wstring> categories;  // braced CATIDs under Implemented Categories
 };
 
-struct RegisteredLibrary {
+// Named apart from discovery's RegisteredLibrary (a library as HKCR\TypeLib holds it): two
+// classes of one name in one program break the templates both instantiate.
+struct RegisteredTypeLibrary {
   std::wstring libid;       // braced
   std::wstring version;     // "1.0"
   std::wstring locale;      // the lcid subkey, "0" usually
@@ -62,7 +65,7 @@ struct RegisteredInterface {
 
 struct RegistrationSummary {
   std::vector<RegisteredClass> classes;
-  std::vector<RegisteredLibrary> typeLibraries;
+  std::vector<RegisteredTypeLibrary> typeLibraries;
   std::vector<RegisteredInterface> interfaces;
   std::vector<CapturedKey> alsoWritten;  // keys outside the class registration
 };
