@@ -107,11 +107,13 @@ ctrlscope-cli find {00020400-0000-0000-C000-000000000046} --json
 ctrlscope-cli probe {0BE35203-8F91-11CE-9DE3-00AA004BB851} --json --timeout 30
 )"},
     {"doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step",
-     "doctor TARGET [--view 32|64|both] [--create [--timeout SECONDS]] [--json]",
+     "doctor TARGET [--view 32|64|both] [--create [--timeout SECONDS]] [--own-registration] [--json]",
      R"(  TARGET             a braced CLSID, a ProgID, a server file or a control's name
   --view 32|64|both  the hosts to explain (both by default)
   --create           create an instance in a worker (runs the control's code)
   --timeout SECONDS  how long --create waits for the instance (default 10)
+  --own-registration  run the server's DllRegisterServer, redirected, and compare what it
+                     writes with the registry (implies --create)
   --json             write one JSON document instead of text
 )",
      R"(Exit codes: 0 no step failed in any view asked for (warnings allowed); 1 TARGET names no

@@ -1,5 +1,7 @@
 #include "cli/doctor_command.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <vector>
@@ -61,8 +63,11 @@ void WriteText(const std::vector<ViewDiagnosis>& views, Output& out) {
       std::string status = step.status == StepStatus::Fail ? "FAIL" : StepStatusName(step.status);
       std::string name = step.step;
       status.resize(6, ' ');
-      name.resize(14, ' ');
-      out.Utf8("  " + status + name + step.detail + "\r\n");
+      name.resize(std::max<size_t>(name.size() + 1, 14), ' ');
+      // A step of several findings gives each its own line.
+      std::string detail;
+      for (char c : step.detail) detail += c == '\n' ? "\r\n" + std::string(22, ' ') : std::string(1, c);
+      out.Utf8("  " + status + name + detail + "\r\n");
       if (!step.remedy.empty()) out.Utf8(std::string(22, ' ') + "remedy: " + step.remedy + "\r\n");
     }
     out.Utf8(VerdictLine(view) + "\r\n");
@@ -83,7 +88,8 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
   WorkerHelpers helpers(TimeoutMs(options.timeoutSeconds));
   std::shared_ptr<DoctorFiles> files = NewDoctorFiles();
   DoctorOptions doctorOptions;
-  doctorOptions.create = options.create;
+  doctorOptions.create = options.create || options.ownRegistration;
+  doctorOptions.ownRegistration = options.ownRegistration;
 
   std::vector<Diagnosed> diagnosed;
   if (target->kind == Target::Kind::Class) {

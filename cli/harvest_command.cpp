@@ -25,9 +25,11 @@ void Warn(Output& err, const std::string& message) {
 std::string FailureText(const CapturedRegistration& registration) {
   std::string text = "DllRegisterServer failed with " + ResultText(registration.result);
   if (const char* name = SelfRegErrorName(registration.result)) text += std::string(" (") + name + ")";
-  text += registration.keys.empty() ? " before it wrote anything"
-                                    : " after writing " + std::to_string(registration.keys.size()) +
-                                          " keys, shown as incomplete";
+  size_t written = 0;
+  for (size_t i = 0; i < registration.keys.size(); ++i) written += IsWrittenKey(registration, i) ? 1 : 0;
+  text += written == 0 ? " before it wrote anything"
+                       : " after writing " + std::to_string(written) + (written == 1 ? " key" : " keys") +
+                             ", shown as incomplete";
   return text + "; its code may read the machine's registry, which it can't see while its writes are redirected";
 }
 
@@ -69,6 +71,10 @@ int RunHarvest(const HarvestOptions& options, Output& out, Output& err) {
   if (int written = WriteCommandOutput(text, options.output, out, err); written != EXIT_OK) return written;
 
   for (const std::string& warning : warnings) Warn(err, name + ": " + warning);
+  if (!registration.pastRedirection.empty())
+    Warn(err, name + ": the registration wrote " + std::to_string(registration.pastRedirection.size()) +
+                  " keys into the other registry view, past the redirection (this platform registers a library's "
+                  "interfaces in both views); they were deleted again and are not in the capture");
   if (!registration.complete) return Fail(err, name + ": " + FailureText(registration));
   if (registration.result == S_FALSE)
     Warn(err, name + ": DllRegisterServer returned S_FALSE (0x00000001): it succeeded, but says that not all was done");

@@ -58,6 +58,8 @@ nlohmann::json HarvestJson(const CapturedRegistration& registration, const Regis
   nlohmann::json keys = nlohmann::json::array(), also = nlohmann::json::array();
   for (const CapturedKey& key : registration.keys) keys.push_back(Key(key));
   for (const CapturedKey& key : summary.alsoWritten) also.push_back(Key(key));
+  nlohmann::json past = nlohmann::json::array();
+  for (const CapturedKey& key : registration.pastRedirection) past.push_back(Key(key));
   nlohmann::json classes = nlohmann::json::array(), libraries = nlohmann::json::array(),
                  interfaces = nlohmann::json::array();
   for (const RegisteredClass& c : summary.classes) {
@@ -84,6 +86,7 @@ nlohmann::json HarvestJson(const CapturedRegistration& registration, const Regis
           {"complete", registration.complete},
           {"keys", std::move(keys)},
           {"alsoWritten", std::move(also)},
+          {"pastRedirection", std::move(past)},
           {"classes", std::move(classes)},
           {"typeLibraries", std::move(libraries)},
           {"interfaces", std::move(interfaces)}};

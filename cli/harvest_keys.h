@@ -11,10 +11,11 @@
 std::vector<CapturedKey> KeysToWrite(const CapturedRegistration& registration, const HarvestWriting& writing);
 
 // Where the server's own path (as loaded or as given) and its folder (with the backslash after
-// it) stand in a text, in order: each found piece with whether it is the folder alone.
+// it, or at the text's end without it) stand in a text, in order.
 struct PathPiece {
   size_t at = 0, length = 0;
   bool folder = false;
+  bool bare = false;  // the folder without its backslash, at the text's end
 };
 std::vector<PathPiece> FindServerPaths(std::wstring_view text, const CapturedRegistration& registration);
 

@@ -155,6 +155,7 @@ int Run() {
   doctorCommand->add_option("TARGET", doctorTarget)->required();
   doctorCommand->add_option("--view", doctor.view, kHosts);
   doctorCommand->add_flag("--create", doctor.create);
+  doctorCommand->add_flag("--own-registration", doctor.ownRegistration);
   CLI::Option* doctorTimeoutOption = doctorCommand->add_option("--timeout", doctorTimeout, kSeconds);
   doctorCommand->add_flag("--json", doctor.json);
 
@@ -253,7 +254,7 @@ int Run() {
     const CommandHelp* help = FindCommandHelp("doctor");
     if (doctor.view != "32" && doctor.view != "64" && doctor.view != "both")
       return UsageError(NotValue("--view", kHosts, doctor.view), help);
-    if (*doctorTimeoutOption && !doctor.create)
+    if (*doctorTimeoutOption && !doctor.create && !doctor.ownRegistration)
       return UsageError("--timeout is how long --create waits for the instance: give it with --create", help);
     if (*doctorTimeoutOption && !ReadSeconds(doctorTimeout, doctor.timeoutSeconds))
       return UsageError(NotValue("--timeout", kSeconds, doctorTimeout), help);

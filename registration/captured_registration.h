@@ -28,6 +28,10 @@ struct CapturedRegistration {
   bool complete = false;    // DllRegisterServer returned a success code
   std::vector<CapturedKey> keys;  // every key written, parents before children
   std::wstring loadedPath;  // the loaded module's own name (GetModuleFileNameW), which servers register
+  // Keys that the registration wrote into the real registry past the redirection (under Wine 8 a
+  // write that names a view, as its oleaut32 registers interfaces in both views), found new
+  // after it, read and deleted.
+  std::vector<CapturedKey> pastRedirection;
 };
 
 // What the keys add up to, as a host reads them.
