@@ -107,7 +107,7 @@ TEST(Harvest, TheControlServerByEitherArchitecture) {
     EXPECT_TRUE(run.err.empty() || run.err.find("past the redirection") != std::string::npos) << run.err;
     nlohmann::json document = Json(run);
     for (const nlohmann::json& key : document["pastRedirection"])
-      EXPECT_EQ(std::string(key["path"]).rfind("Interface\", 0), 0u) << key["path"];
+      EXPECT_EQ(std::string(key["path"]).rfind("Interface\\", 0), 0u) << key["path"];
     EXPECT_EQ(document["schema"], 1);
     EXPECT_EQ(document["machine"], bitness.is32 ? "x86" : "x64");
     EXPECT_EQ(document["result"], "0x00000000");

@@ -158,6 +158,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
   return TRUE;
 }
 
+// A server in name: it registers a class but serves none.
+STDAPI DllGetClassObject(REFCLSID, REFIID, void** object) {
+  *object = nullptr;
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+STDAPI DllCanUnloadNow() { return S_OK; }
+
 #if defined(HELD_NO_ENTRY)
 extern "C" int HeldNothing() { return 0; }
 #else
