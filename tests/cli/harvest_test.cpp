@@ -46,17 +46,27 @@ std::wstring Server(const wchar_t* name, const Bitness& bitness) {
 
 std::string Narrow(const std::wstring& text) { return WideToUtf8(text); }
 
-// Runs harvest and holds the registry to what it was before the run.
-ConsoleRun Harvest(std::vector<std::wstring> arguments, DWORD boundMs = 120000) {
-  const RegistrySnapshot before = TakeRegistrySnapshot();
+ConsoleRun RunHarvest(std::vector<std::wstring> arguments, DWORD boundMs = 120000) {
   arguments.insert(arguments.begin(), L"harvest");
   ConsoleRun run = Cli(arguments, boundMs);
-  const std::vector<std::string> changed = SnapshotDifferences(before, TakeRegistrySnapshot());
-  EXPECT_TRUE(changed.empty()) << "the registry changed: " << (changed.empty() ? "" : changed.front()) << " ("
-                               << changed.size() << " differences)";
   EXPECT_TRUE(run.finished);
   return run;
 }
+
+// Each test's runs hold the registry to what it was before them, key by key (a reading of the
+// whole registry takes seconds under Wine: one before and one after each test).
+class Harvest : public ::testing::Test {
+ protected:
+  void SetUp() override { before_ = TakeRegistrySnapshot(); }
+  void TearDown() override {
+    const std::vector<std::string> changed = SnapshotDifferences(before_, TakeRegistrySnapshot());
+    EXPECT_TRUE(changed.empty()) << "the registry changed: " << (changed.empty() ? "" : changed.front()) << " ("
+                                 << changed.size() << " differences)";
+  }
+
+ private:
+  RegistrySnapshot before_;
+};
 
 nlohmann::json Json(const ConsoleRun& run) {
   nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
@@ -97,11 +107,11 @@ class TempFile {
   std::wstring path_;
 };
 
-TEST(Harvest, TheControlServerByEitherArchitecture) {
+TEST_F(Harvest, TheControlServerByEitherArchitecture) {
   for (const Bitness& bitness : kBoth) {
     SCOPED_TRACE(bitness.name);
     const std::wstring server = Server(L"held_control", bitness);
-    ConsoleRun run = Harvest({server, L"--json"});
+    ConsoleRun run = RunHarvest({server, L"--json"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     // Wine's oleaut32 registers the interfaces in the other view too, past the redirection.
     EXPECT_TRUE(run.err.empty() || run.err.find("past the redirection") != std::string::npos) << run.err;
@@ -146,7 +156,7 @@ TEST(Harvest, TheControlServerByEitherArchitecture) {
     EXPECT_EQ(proxies["IHeldControl"], "{00020424-0000-0000-C000-000000000046}");
     EXPECT_EQ(proxies["DHeldEvents"], "{00020420-0000-0000-C000-000000000046}");
 
-    ConsoleRun text = Harvest({server});
+    ConsoleRun text = RunHarvest({server});
     ASSERT_EQ(text.exitCode, 0u) << text.err;
     for (const char* part : {"HKEY_CLASSES_ROOT\r\n", "  CLSID\\{3A7C9E15-62B8-4D40-B3F1-8C5D0E2A9F74}\\Control\r\n",
                              "    ProgID: Held.SelfReg.1\r\n", "    version-independent ProgID: Held.SelfReg\r\n",
@@ -157,10 +167,10 @@ TEST(Harvest, TheControlServerByEitherArchitecture) {
   }
 }
 
-TEST(Harvest, ValuesKeepTheirTypesAndKeysOutsideTheClassesAreApart) {
+TEST_F(Harvest, ValuesKeepTheirTypesAndKeysOutsideTheClassesAreApart) {
   for (const Bitness& bitness : kBoth) {
     SCOPED_TRACE(bitness.name);
-    ConsoleRun run = Harvest({Server(L"held_values", bitness), L"--json"});
+    ConsoleRun run = RunHarvest({Server(L"held_values", bitness), L"--json"});
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     nlohmann::json document = Json(run);
     const nlohmann::json* key = FindKey(document["keys"], "HKCR", "CLSID\\" + Narrow(kValuesClsid) + "\\Values");
@@ -191,7 +201,7 @@ TEST(Harvest, ValuesKeepTheirTypesAndKeysOutsideTheClassesAreApart) {
   }
 }
 
-TEST(Harvest, FailuresSayWhyAndLeaveNothing) {
+TEST_F(Harvest, FailuresSayWhyAndLeaveNothing) {
   TempFile text(L".txt");
   std::ofstream(std::filesystem::path(text.Path())) << "not a server";
   // A DLL of the other machine's kind, ARM64, made from a server of this build.
@@ -224,7 +234,7 @@ TEST(Harvest, FailuresSayWhyAndLeaveNothing) {
     for (const FailingRun& run : runs) {
       SCOPED_TRACE(run.what);
       std::vector<std::wstring> arguments(run.arguments.begin() + 1, run.arguments.end());
-      ExpectFailure(Harvest(arguments), run.exitCode, {run.said});
+      ExpectFailure(RunHarvest(arguments), run.exitCode, {run.said});
     }
   }
   const FailingRun files[] = {
@@ -236,7 +246,7 @@ TEST(Harvest, FailuresSayWhyAndLeaveNothing) {
   };
   for (const FailingRun& run : files) {
     SCOPED_TRACE(run.what);
-    ExpectFailure(Harvest(std::vector<std::wstring>(run.arguments.begin() + 1, run.arguments.end())), run.exitCode, {run.said});
+    ExpectFailure(RunHarvest(std::vector<std::wstring>(run.arguments.begin() + 1, run.arguments.end())), run.exitCode, {run.said});
   }
   ConsoleRun missing = Cli({L"harvest", needs});
   EXPECT_NE(missing.err.find("run ctrlscope-cli doctor " + Narrow(needs)), std::string::npos) << missing.err;
@@ -244,10 +254,10 @@ TEST(Harvest, FailuresSayWhyAndLeaveNothing) {
   RemoveDirectoryW(alone.c_str());
 }
 
-TEST(Harvest, AFailedRegistrationShowsWhatItWroteAsIncomplete) {
+TEST_F(Harvest, AFailedRegistrationShowsWhatItWroteAsIncomplete) {
   for (const Bitness& bitness : kBoth) {
     SCOPED_TRACE(bitness.name);
-    ConsoleRun run = Harvest({Server(L"held_fails", bitness), L"--json"});
+    ConsoleRun run = RunHarvest({Server(L"held_fails", bitness), L"--json"});
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_NE(run.err.find("DllRegisterServer failed with 0x80040201 (SELFREG_E_CLASS) after writing 1 key"),
               std::string::npos)
@@ -258,14 +268,14 @@ TEST(Harvest, AFailedRegistrationShowsWhatItWroteAsIncomplete) {
     EXPECT_TRUE(FindKey(document["keys"], "HKCR", "CLSID\\{7C2D4E96-A1B3-4F58-8D07-E6F9B2C41A35}"));
   }
   // S_FALSE and nothing written: a success, with warnings.
-  ConsoleRun silent = Harvest({Server(L"held_silent", kOwn)});
+  ConsoleRun silent = RunHarvest({Server(L"held_silent", kOwn)});
   EXPECT_EQ(silent.exitCode, 0u);
   EXPECT_NE(silent.err.find("warning: "), std::string::npos);
   EXPECT_NE(silent.err.find("S_FALSE"), std::string::npos);
   EXPECT_NE(silent.err.find("wrote nothing to the registry"), std::string::npos);
 }
 
-TEST(Harvest, UsageErrors) {
+TEST_F(Harvest, UsageErrors) {
   const std::wstring server = Server(L"held_control", kOwn);
   const FailingRun runs[] = {
       {"--reg to standard output", {L"harvest", server, L"--reg"}, 2, "a .reg file is UTF-16: give --output FILE"},
@@ -277,10 +287,10 @@ TEST(Harvest, UsageErrors) {
   ExpectFailures(runs);
 }
 
-TEST(Harvest, AFailureLeavesAnOutputFileAsItWas) {
+TEST_F(Harvest, AFailureLeavesAnOutputFileAsItWas) {
   TempFile output(L".json");
   std::ofstream(std::filesystem::path(output.Path())) << "earlier";
-  ConsoleRun run = Harvest({Server(L"held_crash", kOwn), L"--json", L"--output", output.Path()});
+  ConsoleRun run = RunHarvest({Server(L"held_crash", kOwn), L"--json", L"--output", output.Path()});
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_EQ(FileText(output.Path()), "earlier");
 }
@@ -357,16 +367,16 @@ std::wstring SystemProgram(const wchar_t* name, bool is32) {
   return std::wstring(folder) + L"\\Sysnative\\" + name;
 }
 
-TEST(Harvest, ARegFileImportsAsRegsvr32Registers) {
+TEST_F(Harvest, ARegFileImportsAsRegsvr32Registers) {
   for (const wchar_t* name : {L"held_control", L"held_values"}) {
     for (const Bitness& bitness : kBoth) {
       SCOPED_TRACE(Narrow(name) + " " + bitness.name);
       const std::wstring server = Server(name, bitness);
-      ConsoleRun json = Harvest({server, L"--json"});
+      ConsoleRun json = RunHarvest({server, L"--json"});
       ASSERT_EQ(json.exitCode, 0u) << json.err;
       const nlohmann::json keys = Json(json)["keys"];
       TempFile reg(L".reg");
-      ConsoleRun written = Harvest({server, L"--reg", L"--all", L"--output", reg.Path()});
+      ConsoleRun written = RunHarvest({server, L"--reg", L"--all", L"--output", reg.Path()});
       ASSERT_EQ(written.exitCode, 0u) << written.err;
 
       const std::string bytes = FileText(reg.Path());
@@ -377,7 +387,6 @@ TEST(Harvest, ARegFileImportsAsRegsvr32Registers) {
       const std::wstring reg32 = L"\r\n; for 32-bit hosts: reg import ";
       EXPECT_EQ(text.find(reg32) == 36, bitness.is32) << Narrow(text.substr(0, 120));
 
-      const RegistrySnapshot before = TakeRegistrySnapshot();
       std::set<std::string> existing;
       for (const auto& [key, values] : ReadKeys(keys, bitness.is32)) existing.insert(key);
 
@@ -385,14 +394,13 @@ TEST(Harvest, ARegFileImportsAsRegsvr32Registers) {
       ASSERT_EQ(registered.exitCode, 0u);
       const KeySet byRegsvr32 = ReadKeys(keys, bitness.is32);
       DeleteAdded(keys, existing, bitness.is32);
-      EXPECT_EQ(SnapshotDifferences(before, TakeRegistrySnapshot()), std::vector<std::string>());
 
       ConsoleRun imported = RunConsole(SystemProgram(L"reg.exe", sizeof(void*) == 4),
                                        {L"import", reg.Path(), bitness.is32 ? L"/reg:32" : L"/reg:64"});
       ASSERT_EQ(imported.exitCode, 0u) << imported.err << imported.out;
       const KeySet byImport = ReadKeys(keys, bitness.is32);
       DeleteAdded(keys, existing, bitness.is32);
-      EXPECT_EQ(SnapshotDifferences(before, TakeRegistrySnapshot()), std::vector<std::string>());
+      // What was registered and imported is gone again (the fixture's reading after the test says).
 
       EXPECT_EQ(byImport.size(), keys.size());
       EXPECT_EQ(byImport, byRegsvr32);
@@ -405,11 +413,11 @@ TEST(Harvest, ARegFileImportsAsRegsvr32Registers) {
   }
 }
 
-TEST(Harvest, RegEscapesValuesAsRegeditDoes) {
+TEST_F(Harvest, RegEscapesValuesAsRegeditDoes) {
   const std::wstring server = Server(L"held_values", kOwn);
   TempFile reg(L".reg");
   const std::wstring installed = L"C:\\Program Files\\Held\\held_values.dll";
-  ConsoleRun run = Harvest({server, L"--reg", L"--per-user", L"--server-path", installed, L"--output", reg.Path()});
+  ConsoleRun run = RunHarvest({server, L"--reg", L"--per-user", L"--server-path", installed, L"--output", reg.Path()});
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   EXPECT_NE(run.err.find("2 keys outside the class registration are left out: --all writes them"), std::string::npos);
   const std::wstring text = Utf16File(reg.Path());
@@ -496,16 +504,16 @@ class XmlDocument {
   bool loaded_ = false;
 };
 
-TEST(Harvest, AWixFragmentHoldsEveryValueWithThePathReplaced) {
+TEST_F(Harvest, AWixFragmentHoldsEveryValueWithThePathReplaced) {
   for (const wchar_t* name : {L"held_control", L"held_values"}) {
     for (const Bitness& bitness : kBoth) {
       SCOPED_TRACE(Narrow(name) + " " + bitness.name);
       const std::wstring server = Server(name, bitness);
-      ConsoleRun json = Harvest({server, L"--json"});
+      ConsoleRun json = RunHarvest({server, L"--json"});
       ASSERT_EQ(json.exitCode, 0u) << json.err;
       const nlohmann::json document = Json(json);
       TempFile wxs(L".wxs");
-      ConsoleRun run = Harvest({server, L"--wix", L"--output", wxs.Path()});
+      ConsoleRun run = RunHarvest({server, L"--wix", L"--output", wxs.Path()});
       ASSERT_EQ(run.exitCode, 0u) << run.err;
       XmlDocument xml(wxs.Path());
       ASSERT_TRUE(xml.Loaded()) << "not well-formed: " << FileText(wxs.Path()).substr(0, 300);

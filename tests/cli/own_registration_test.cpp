@@ -23,11 +23,9 @@ std::wstring ControlServer() { return BesideThisProgram(L"registration_servers\\
 nlohmann::json OwnRegistrationStep(const std::vector<std::wstring>& options, std::string* text = nullptr) {
   std::vector<std::wstring> arguments = {L"doctor", kControlClsid, L"--view", kOwnView};
   arguments.insert(arguments.end(), options.begin(), options.end());
-  const RegistrySnapshot before = TakeRegistrySnapshot();
   ConsoleRun plain = Cli(arguments, 180000);
   arguments.push_back(L"--json");
   ConsoleRun json = Cli(arguments, 180000);
-  EXPECT_EQ(SnapshotDifferences(before, TakeRegistrySnapshot()), std::vector<std::string>());
   if (text) *text = plain.out;
   nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
   EXPECT_FALSE(document.is_discarded()) << json.out << json.err;
@@ -39,7 +37,19 @@ nlohmann::json OwnRegistrationStep(const std::vector<std::wstring>& options, std
   return {};
 }
 
-TEST(OwnRegistration, WhatTheRegistryLacksOfTheServersOwnRegistration) {
+// Each test leaves the registry as it found it, key by key.
+class OwnRegistration : public ::testing::Test {
+ protected:
+  void SetUp() override { before_ = TakeRegistrySnapshot(); }
+  void TearDown() override {
+    EXPECT_EQ(SnapshotDifferences(before_, TakeRegistrySnapshot()), std::vector<std::string>());
+  }
+
+ private:
+  RegistrySnapshot before_;
+};
+
+TEST_F(OwnRegistration, WhatTheRegistryLacksOfTheServersOwnRegistration) {
   // The class registered by hand, without its ProgIDs, library, control keys and interfaces.
   ScratchKey cls(HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + kControlClsid);
   cls.Set(nullptr, L"Held SelfReg Control");
@@ -72,8 +82,7 @@ TEST(OwnRegistration, WhatTheRegistryLacksOfTheServersOwnRegistration) {
       << text;
 }
 
-TEST(OwnRegistration, ARegistrationAsTheServerWritesItHasNoDifferences) {
-  const RegistrySnapshot before = TakeRegistrySnapshot();
+TEST_F(OwnRegistration, ARegistrationAsTheServerWritesItHasNoDifferences) {
   ConsoleRun registered = RunConsole(L"C:\\windows\\system32\\regsvr32.exe", {L"/s", ControlServer()});
   ASSERT_EQ(registered.exitCode, 0u);
   nlohmann::json step = OwnRegistrationStep({L"--own-registration"});
@@ -81,11 +90,16 @@ TEST(OwnRegistration, ARegistrationAsTheServerWritesItHasNoDifferences) {
   EXPECT_EQ(step["detail"], "the registry holds all that the server registers");
   ConsoleRun unregistered = RunConsole(L"C:\\windows\\system32\\regsvr32.exe", {L"/u", L"/s", ControlServer()});
   EXPECT_EQ(unregistered.exitCode, 0u);
-  // What the platform's UnRegisterTypeLib leaves of the interfaces goes with them.
-  for (const wchar_t* iid : {L"{0F2C6B1E-94D3-4A7F-8E25-6C1B9A3D7E40}", L"{9B4E2D71-3C85-4F06-A1D9-7E2F5C8B0A63}"})
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"Interface\\") + iid).c_str()),
-        RegDeleteKeyW(HKEY_CLASSES_ROOT, (std::wstring(L"Interface\\") + iid).c_str());
-  EXPECT_EQ(SnapshotDifferences(before, TakeRegistrySnapshot()), std::vector<std::string>());
+  // What the platform's UnRegisterTypeLib leaves of the interfaces (registered in both views) goes.
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+    for (const wchar_t* iid : {L"{0F2C6B1E-94D3-4A7F-8E25-6C1B9A3D7E40}", L"{9B4E2D71-3C85-4F06-A1D9-7E2F5C8B0A63}"}) {
+      const std::wstring path = std::wstring(L"Interface\\") + iid;
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) continue;
+      RegDeleteTreeW(key, nullptr);
+      RegCloseKey(key);
+      RegDeleteKeyExW(HKEY_CLASSES_ROOT, path.c_str(), view, 0);
+    }
 }
 
 }  // namespace
