@@ -8,14 +8,16 @@
 set -eu
 . "$(dirname "$0")/wine-locale.sh"
 prefix="$1"; cli="$2"; out="$3"
-copy="$out/prefix"
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
+copy="$out/prefix"
+win() { printf 'Z:%s' "$1" | tr / '\\'; }
 WINEPREFIX="$copy" wineserver -k 2>/dev/null || true
 rm -rf "$copy"; mkdir -p "$copy"
 cp -a "$prefix/drive_c" "$prefix/dosdevices" "$prefix/system.reg" "$prefix/user.reg" "$prefix/userdef.reg" "$copy/"
 export WINEPREFIX="$copy" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-wine reg export HKLM "$out/before-hklm.reg" /y >/dev/null 2>&1 || true
-wine reg export HKCU "$out/before-hkcu.reg" /y >/dev/null 2>&1 || true
+wine reg export HKLM "$(win "$out/before-hklm.reg")" /y >/dev/null 2>&1 || true
+wine reg export HKCU "$(win "$out/before-hkcu.reg")" /y >/dev/null 2>&1 || true
 : >"$out/results.txt"
 for folder in system32 syswow64; do
   for file in "$copy/drive_c/windows/$folder"/*.dll "$copy/drive_c/windows/$folder"/*.ocx; do
@@ -29,8 +31,8 @@ for folder in system32 syswow64; do
     printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$folder" "$(basename "$file")" "$rc" "$also" "$past" "$err" >>"$out/results.txt"
   done
 done
-wine reg export HKLM "$out/after-hklm.reg" /y >/dev/null 2>&1 || true
-wine reg export HKCU "$out/after-hkcu.reg" /y >/dev/null 2>&1 || true
+wine reg export HKLM "$(win "$out/after-hklm.reg")" /y >/dev/null 2>&1 || true
+wine reg export HKCU "$(win "$out/after-hkcu.reg")" /y >/dev/null 2>&1 || true
 wineserver -k 2>/dev/null || true
 for folder in system32 syswow64; do
   awk -F'\t' -v f="$folder" '$1 == f {

@@ -387,19 +387,24 @@ TEST_F(Harvest, ARegFileImportsAsRegsvr32Registers) {
       const std::wstring reg32 = L"\r\n; for 32-bit hosts: reg import ";
       EXPECT_EQ(text.find(reg32) == 36, bitness.is32) << Narrow(text.substr(0, 120));
 
-      std::set<std::string> existing;
-      for (const auto& [key, values] : ReadKeys(keys, bitness.is32)) existing.insert(key);
+      // Wine's oleaut32 registers a library's interfaces in both views: what either gains goes.
+      std::set<std::string> existing[2];
+      for (bool view : {false, true})
+        for (const auto& [key, values] : ReadKeys(keys, view)) existing[view].insert(key);
+      auto deleteAdded = [&] {
+        for (bool view : {false, true}) DeleteAdded(keys, existing[view], view);
+      };
 
       ConsoleRun registered = RunConsole(SystemProgram(L"regsvr32.exe", bitness.is32), {L"/s", server});
       ASSERT_EQ(registered.exitCode, 0u);
       const KeySet byRegsvr32 = ReadKeys(keys, bitness.is32);
-      DeleteAdded(keys, existing, bitness.is32);
+      deleteAdded();
 
       ConsoleRun imported = RunConsole(SystemProgram(L"reg.exe", sizeof(void*) == 4),
                                        {L"import", reg.Path(), bitness.is32 ? L"/reg:32" : L"/reg:64"});
       ASSERT_EQ(imported.exitCode, 0u) << imported.err << imported.out;
       const KeySet byImport = ReadKeys(keys, bitness.is32);
-      DeleteAdded(keys, existing, bitness.is32);
+      deleteAdded();
       // What was registered and imported is gone again (the fixture's reading after the test says).
 
       EXPECT_EQ(byImport.size(), keys.size());

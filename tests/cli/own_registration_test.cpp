@@ -83,6 +83,16 @@ TEST_F(OwnRegistration, WhatTheRegistryLacksOfTheServersOwnRegistration) {
 }
 
 TEST_F(OwnRegistration, ARegistrationAsTheServerWritesItHasNoDifferences) {
+  constexpr const wchar_t* kInterfaces[] = {L"Interface\\{0F2C6B1E-94D3-4A7F-8E25-6C1B9A3D7E40}",
+                                            L"Interface\\{9B4E2D71-3C85-4F06-A1D9-7E2F5C8B0A63}"};
+  constexpr REGSAM kViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+  bool existed[2][2] = {};
+  for (int v = 0; v < 2; ++v)
+    for (int i = 0; i < 2; ++i) {
+      HKEY key = nullptr;
+      existed[v][i] = RegOpenKeyExW(HKEY_CLASSES_ROOT, kInterfaces[i], 0, KEY_READ | kViews[v], &key) == ERROR_SUCCESS;
+      if (key) RegCloseKey(key);
+    }
   ConsoleRun registered = RunConsole(L"C:\\windows\\system32\\regsvr32.exe", {L"/s", ControlServer()});
   ASSERT_EQ(registered.exitCode, 0u);
   nlohmann::json step = OwnRegistrationStep({L"--own-registration"});
@@ -91,14 +101,15 @@ TEST_F(OwnRegistration, ARegistrationAsTheServerWritesItHasNoDifferences) {
   ConsoleRun unregistered = RunConsole(L"C:\\windows\\system32\\regsvr32.exe", {L"/u", L"/s", ControlServer()});
   EXPECT_EQ(unregistered.exitCode, 0u);
   // What the platform's UnRegisterTypeLib leaves of the interfaces (registered in both views) goes.
-  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
-    for (const wchar_t* iid : {L"{0F2C6B1E-94D3-4A7F-8E25-6C1B9A3D7E40}", L"{9B4E2D71-3C85-4F06-A1D9-7E2F5C8B0A63}"}) {
-      const std::wstring path = std::wstring(L"Interface\\") + iid;
+  for (int v = 0; v < 2; ++v)
+    for (int i = 0; i < 2; ++i) {
       HKEY key = nullptr;
-      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) continue;
+      if (existed[v][i] || RegOpenKeyExW(HKEY_CLASSES_ROOT, kInterfaces[i], 0, KEY_ALL_ACCESS | kViews[v], &key) !=
+                               ERROR_SUCCESS)
+        continue;
       RegDeleteTreeW(key, nullptr);
       RegCloseKey(key);
-      RegDeleteKeyExW(HKEY_CLASSES_ROOT, path.c_str(), view, 0);
+      RegDeleteKeyExW(HKEY_CLASSES_ROOT, kInterfaces[i], kViews[v], 0);
     }
 }
 
