@@ -1,6 +1,7 @@
 #include "bench/harvest_bench.h"
 
 #include <windows.h>
+#include <ole2.h>
 
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "common/utf8.h"
 #include "cli/worker.h"
 #include "registration/harvest_capture.h"
+#include "registration/scratch_tree.h"
 
 namespace {
 
@@ -34,9 +36,25 @@ DWORD Run(const std::wstring& exe, const std::vector<std::wstring>& arguments, c
 
 }  // namespace
 
+// The platform's part alone: the scratch tree, the four roots redirected, the server loaded and
+// registered, the roots restored, the keys read back and the scratch tree deleted.
 int RunHarvestFloor(const char* path) {
-  const CaptureOutcome outcome = CaptureRegistration(Utf8ToWide(path), NewScratchName());
-  return outcome.problem == HarvestProblem::None && outcome.registration.complete ? 0 : 1;
+  const std::wstring scratch = NewScratchName();
+  RegKey subkeys[4];
+  if (MakeScratchTree(scratch, subkeys) != ERROR_SUCCESS) return 1;
+  OleInitialize(nullptr);
+  const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS};
+  for (size_t i = 0; i < 4; ++i) RegOverridePredefKey(roots[i], subkeys[i].Get());
+  HRESULT result = E_FAIL;
+  if (HMODULE server = LoadLibraryExW(Utf8ToWide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH))
+    if (auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+            reinterpret_cast<void*>(GetProcAddress(server, "DllRegisterServer"))))
+      result = entry();
+  for (HKEY root : roots) RegOverridePredefKey(root, nullptr);
+  const size_t keys = ReadScratchTree(scratch).size();
+  RemoveScratchKey(scratch);
+  OleUninitialize();
+  return SUCCEEDED(result) && keys > 0 ? 0 : 1;
 }
 
 double HarvestRatio() {

@@ -7,5 +7,6 @@
 // Prints the times; returns the ratio.
 double HarvestRatio();
 
-// The floor's worker: "ctrlscope_bench --harvest-floor PATH" captures PATH's registration.
+// The floor's worker: "ctrlscope_bench --harvest-floor PATH" runs PATH's registration redirected
+// and reads its keys back, without the program's own checks (the other view's keys watched).
 int RunHarvestFloor(const char* path);

@@ -76,6 +76,9 @@ int RunHarvest(const HarvestOptions& options, Output& out, Output& err) {
                   " keys into the other registry view, past the redirection (this platform registers a library's "
                   "interfaces in both views); they were deleted again and are not in the capture");
   if (!registration.complete) return Fail(err, name + ": " + FailureText(registration));
+  for (const std::wstring& place : registration.changedPastRedirection)
+    Warn(err, name + ": the registration changed the subkeys of " + WideToUtf8(place) +
+                  " in the real registry, past the redirection: what it wrote there can't be told from what was there");
   if (registration.result == S_FALSE)
     Warn(err, name + ": DllRegisterServer returned S_FALSE (0x00000001): it succeeded, but says that not all was done");
   if (registration.keys.empty()) Warn(err, name + ": DllRegisterServer succeeded and wrote nothing to the registry");

@@ -60,6 +60,8 @@ nlohmann::json HarvestJson(const CapturedRegistration& registration, const Regis
   for (const CapturedKey& key : summary.alsoWritten) also.push_back(Key(key));
   nlohmann::json past = nlohmann::json::array();
   for (const CapturedKey& key : registration.pastRedirection) past.push_back(Key(key));
+  nlohmann::json changed = nlohmann::json::array();
+  for (const std::wstring& place : registration.changedPastRedirection) changed.push_back(U(place));
   nlohmann::json classes = nlohmann::json::array(), libraries = nlohmann::json::array(),
                  interfaces = nlohmann::json::array();
   for (const RegisteredClass& c : summary.classes) {
@@ -87,6 +89,7 @@ nlohmann::json HarvestJson(const CapturedRegistration& registration, const Regis
           {"keys", std::move(keys)},
           {"alsoWritten", std::move(also)},
           {"pastRedirection", std::move(past)},
+          {"changedPastRedirection", changed},
           {"classes", std::move(classes)},
           {"typeLibraries", std::move(libraries)},
           {"interfaces", std::move(interfaces)}};

@@ -12,7 +12,8 @@ namespace {
 
 // The worker's lines: "unharvestable PROBLEM ERROR", or "harvested MACHINE RESULT COMPLETE FILE
 // LOADED", then "key ROOT PATH" with its "value NAME TYPE DATA" lines for each key, the same as
-// "pastkey" for each key written past the redirection, then "done".
+// "pastkey" for each key written past the redirection, "changed PLACE" for each place of the
+// worker's own view that changed past it, then "done".
 // Texts are UTF-8 and data bytes, both in hexadecimal, "-" when empty.
 std::string Hex(std::string_view bytes) {
   if (bytes.empty()) return "-";
@@ -145,6 +146,12 @@ bool ReadCaptureLine(const std::string& line, HarvestResult& result, bool& done)
     keys.back().values.push_back({Utf8ToWide(*name), static_cast<DWORD>(a), {data->begin(), data->end()}});
     return true;
   }
+  if (fields[0] == "changed" && fields.size() == 2) {
+    std::optional<std::string> place = Unhex(fields[1]);
+    if (!place) return false;
+    result.registration->changedPastRedirection.push_back(Utf8ToWide(*place));
+    return true;
+  }
   if (fields[0] == "done" && fields.size() == 1) {
     done = true;
     return true;
@@ -242,6 +249,7 @@ int RunHarvestWorker(const std::vector<std::string>& arguments) {
       Answer("value " + HexText(value.name) + " " + std::to_string(value.type) + " " +
              Hex({reinterpret_cast<const char*>(value.data.data()), value.data.size()}));
   }
+  for (const std::wstring& place : registration.changedPastRedirection) Answer("changed " + HexText(place));
   Answer("done");
   StandardOutput().Flush();
   return 0;

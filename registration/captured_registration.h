@@ -32,6 +32,9 @@ struct CapturedRegistration {
   // write that names a view, as its oleaut32 registers interfaces in both views), found new
   // after it, read and deleted.
   std::vector<CapturedKey> pastRedirection;
+  // Places of this process's own view that gained or lost subkeys past the redirection
+  // ("HKCR\\Interface"): a write there can't be told from what was there before, and is left.
+  std::vector<std::wstring> changedPastRedirection;
 };
 
 // What the keys add up to, as a host reads them.

@@ -135,6 +135,7 @@ CaptureOutcome CaptureRegistration(const std::wstring& path, const std::wstring&
     }
     redirected.reset();
     registration.pastRedirection = before.TakeNewKeys();
+    registration.changedPastRedirection = before.ChangedOwnPlaces();
   }
   // The roots are the real registry's again.
   if (outcome.problem == HarvestProblem::None) {

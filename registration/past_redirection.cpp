@@ -24,6 +24,14 @@ const Watched kWatched[] = {
     {HKEY_CURRENT_USER, RegistryRoot::CurrentUser, L"Software\\Classes\\CLSID"},
 };
 constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+constexpr REGSAM kOwnView = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+
+bool ReadCount(HKEY root, const wchar_t* path, REGSAM view, DWORD& subkeys, FILETIME& written) {
+  RegKey key;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ | view, key.Put()) != ERROR_SUCCESS) return false;
+  return RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, &written) == ERROR_SUCCESS;
+}
 
 std::vector<std::wstring> SubkeyNames(HKEY root, const wchar_t* path, REGSAM view) {
   std::vector<std::wstring> names;
@@ -68,15 +76,21 @@ void ReadWhole(HKEY key, RegistryRoot root, const std::wstring& path, REGSAM vie
 RegistryNames RegistryNames::Read() {
   RegistryNames names;
   for (REGSAM view : kViews)
-    for (const Watched& watched : kWatched)
-      names.places_.push_back(
-          {watched.root, watched.capturedRoot, watched.path, view, SubkeyNames(watched.root, watched.path, view)});
+    for (const Watched& watched : kWatched) {
+      Place place{watched.root, watched.capturedRoot, watched.path, view, view == kOwnView, {}, 0, {}};
+      if (place.own)
+        ReadCount(watched.root, watched.path, view, place.subkeys, place.written);
+      else
+        place.names = SubkeyNames(watched.root, watched.path, view);
+      names.places_.push_back(std::move(place));
+    }
   return names;
 }
 
 std::vector<CapturedKey> RegistryNames::TakeNewKeys() const {
   std::vector<CapturedKey> keys;
   for (const Place& place : places_) {
+    if (place.own) continue;
     for (const std::wstring& name : SubkeyNames(place.root, place.path, place.view)) {
       if (std::binary_search(place.names.begin(), place.names.end(), name)) continue;
       const std::wstring path = *place.path ? std::wstring(place.path) + L"\\" + name : name;
@@ -90,4 +104,20 @@ std::vector<CapturedKey> RegistryNames::TakeNewKeys() const {
     }
   }
   return keys;
+}
+
+std::vector<std::wstring> RegistryNames::ChangedOwnPlaces() const {
+  std::vector<std::wstring> changed;
+  for (const Place& place : places_) {
+    if (!place.own) continue;
+    DWORD subkeys = 0;
+    FILETIME written{};
+    ReadCount(place.root, place.path, place.view, subkeys, written);
+    if (subkeys != place.subkeys)
+      changed.push_back(std::wstring(place.capturedRoot == RegistryRoot::ClassesRoot    ? L"HKCR"
+                                     : place.capturedRoot == RegistryRoot::LocalMachine ? L"HKLM"
+                                                                                        : L"HKCU") +
+                        (*place.path ? std::wstring(L"\\") + place.path : std::wstring()));
+  }
+  return changed;
 }
