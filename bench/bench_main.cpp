@@ -152,6 +152,8 @@ int main(int argc, char** argv) {
   // In the crowded prefix: the console program's sweep of every control.
   if (argc > 1 && std::strcmp(argv[1], "--list") == 0) return RunListBench();
   if (argc > 2 && std::strcmp(argv[1], "--harvest-floor") == 0) return RunHarvestFloor(argv[2]);
+  // The harvest figure alone.
+  if (argc > 1 && std::strcmp(argv[1], "--harvest") == 0) return std::printf("harvest: %.3f\n", HarvestRatio()) < 0;
   InitCommonControls();
   std::vector<std::pair<std::string, double>> ratios;
 

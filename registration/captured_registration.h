@@ -32,8 +32,8 @@ struct CapturedRegistration {
   // write that names a view, as its oleaut32 registers interfaces in both views), found new
   // after it, read and deleted.
   std::vector<CapturedKey> pastRedirection;
-  // Places of this process's own view that gained or lost subkeys past the redirection
-  // ("HKCR\\Interface"): a write there can't be told from what was there before, and is left.
+  // Places that changed past the redirection in a way that can't be told from what was there
+  // before ("HKCR\\Interface (32-bit view)"): what was written there is left.
   std::vector<std::wstring> changedPastRedirection;
 };
 

@@ -113,7 +113,7 @@ CaptureOutcome CaptureRegistration(const std::wstring& path, const std::wstring&
       outcome.error = static_cast<DWORD>(made);
       return outcome;
     }
-    const RegistryNames before = RegistryNames::Read();
+    const RegistryPlaces before = RegistryPlaces::Read();
     OleApartment apartment;
     std::optional<RedirectedRoots> redirected(std::in_place, subkeys);
     if (!redirected->Complete()) {
@@ -134,8 +134,7 @@ CaptureOutcome CaptureRegistration(const std::wstring& path, const std::wstring&
       }
     }
     redirected.reset();
-    registration.pastRedirection = before.TakeNewKeys();
-    registration.changedPastRedirection = before.ChangedOwnPlaces();
+    registration.pastRedirection = before.TakeNewKeys(&registration.changedPastRedirection);
   }
   // The roots are the real registry's again.
   if (outcome.problem == HarvestProblem::None) {

@@ -1,7 +1,5 @@
 #include "registration/past_redirection.h"
 
-#include <algorithm>
-
 #include "common/scoped.h"
 
 namespace {
@@ -24,27 +22,14 @@ const Watched kWatched[] = {
     {HKEY_CURRENT_USER, RegistryRoot::CurrentUser, L"Software\\Classes\\CLSID"},
 };
 constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-constexpr REGSAM kOwnView = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+
+ULONGLONG Time(const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
 
 bool ReadCount(HKEY root, const wchar_t* path, REGSAM view, DWORD& subkeys, FILETIME& written) {
   RegKey key;
   if (RegOpenKeyExW(root, path, 0, KEY_READ | view, key.Put()) != ERROR_SUCCESS) return false;
   return RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, &written) == ERROR_SUCCESS;
-}
-
-std::vector<std::wstring> SubkeyNames(HKEY root, const wchar_t* path, REGSAM view) {
-  std::vector<std::wstring> names;
-  RegKey key;
-  if (RegOpenKeyExW(root, path, 0, KEY_READ | view, key.Put()) != ERROR_SUCCESS) return names;
-  wchar_t name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD length = static_cast<DWORD>(std::size(name));
-    if (RegEnumKeyExW(key.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    names.emplace_back(name, length);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 void ReadWhole(HKEY key, RegistryRoot root, const std::wstring& path, REGSAM view, std::vector<CapturedKey>& keys) {
@@ -71,28 +56,53 @@ void ReadWhole(HKEY key, RegistryRoot root, const std::wstring& path, REGSAM vie
   }
 }
 
-}  // namespace
-
-RegistryNames RegistryNames::Read() {
-  RegistryNames names;
-  for (REGSAM view : kViews)
-    for (const Watched& watched : kWatched) {
-      Place place{watched.root, watched.capturedRoot, watched.path, view, view == kOwnView, {}, 0, {}};
-      if (place.own)
-        ReadCount(watched.root, watched.path, view, place.subkeys, place.written);
-      else
-        place.names = SubkeyNames(watched.root, watched.path, view);
-      names.places_.push_back(std::move(place));
-    }
-  return names;
+std::wstring PlaceName(RegistryRoot root, const wchar_t* path, REGSAM view) {
+  std::wstring name = root == RegistryRoot::ClassesRoot ? L"HKCR" : root == RegistryRoot::LocalMachine ? L"HKLM" : L"HKCU";
+  if (*path) name += std::wstring(L"\\") + path;
+  return name + (view == KEY_WOW64_32KEY ? L" (32-bit view)" : L" (64-bit view)");
 }
 
-std::vector<CapturedKey> RegistryNames::TakeNewKeys() const {
+}  // namespace
+
+RegistryPlaces RegistryPlaces::Read() {
+  RegistryPlaces places;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  places.start_ = Time(now);
+  for (REGSAM view : kViews)
+    for (const Watched& watched : kWatched) {
+      Place place{watched.root, watched.capturedRoot, watched.path, view};
+      ReadCount(watched.root, watched.path, view, place.subkeys, place.written);
+      places.places_.push_back(place);
+    }
+  return places;
+}
+
+std::vector<CapturedKey> RegistryPlaces::TakeNewKeys(std::vector<std::wstring>* unclear) const {
   std::vector<CapturedKey> keys;
   for (const Place& place : places_) {
-    if (place.own) continue;
-    for (const std::wstring& name : SubkeyNames(place.root, place.path, place.view)) {
-      if (std::binary_search(place.names.begin(), place.names.end(), name)) continue;
+    DWORD subkeys = 0;
+    FILETIME written{};
+    if (!ReadCount(place.root, place.path, place.view, subkeys, written)) continue;
+    if (subkeys == place.subkeys && Time(written) == Time(place.written)) continue;
+    // The subkeys written since the reading: the new ones, and any older one written to.
+    std::vector<std::wstring> since;
+    {
+      RegKey key;
+      if (RegOpenKeyExW(place.root, place.path, 0, KEY_READ | place.view, key.Put()) != ERROR_SUCCESS) continue;
+      wchar_t name[256];
+      for (DWORD i = 0;; ++i) {
+        DWORD length = static_cast<DWORD>(std::size(name));
+        FILETIME at{};
+        if (RegEnumKeyExW(key.Get(), i, name, &length, nullptr, nullptr, nullptr, &at) != ERROR_SUCCESS) break;
+        if (Time(at) >= start_) since.emplace_back(name, length);
+      }
+    }
+    if (subkeys < place.subkeys || since.size() != subkeys - place.subkeys) {
+      if (subkeys != place.subkeys || !since.empty()) unclear->push_back(PlaceName(place.capturedRoot, place.path, place.view));
+      continue;
+    }
+    for (const std::wstring& name : since) {
       const std::wstring path = *place.path ? std::wstring(place.path) + L"\\" + name : name;
       RegKey key;
       if (RegOpenKeyExW(place.root, path.c_str(), 0, KEY_READ | DELETE | place.view, key.Put()) != ERROR_SUCCESS)
@@ -104,20 +114,4 @@ std::vector<CapturedKey> RegistryNames::TakeNewKeys() const {
     }
   }
   return keys;
-}
-
-std::vector<std::wstring> RegistryNames::ChangedOwnPlaces() const {
-  std::vector<std::wstring> changed;
-  for (const Place& place : places_) {
-    if (!place.own) continue;
-    DWORD subkeys = 0;
-    FILETIME written{};
-    ReadCount(place.root, place.path, place.view, subkeys, written);
-    if (subkeys != place.subkeys)
-      changed.push_back(std::wstring(place.capturedRoot == RegistryRoot::ClassesRoot    ? L"HKCR"
-                                     : place.capturedRoot == RegistryRoot::LocalMachine ? L"HKLM"
-                                                                                        : L"HKCU") +
-                        (*place.path ? std::wstring(L"\\") + place.path : std::wstring()));
-  }
-  return changed;
 }

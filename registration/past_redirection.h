@@ -8,20 +8,18 @@
 #include "registration/captured_registration.h"
 
 // The places a registration writes to (HKCR and its CLSID, Interface, TypeLib, AppID, Component
-// Categories; HKLM\Software; HKCU\Software and its Classes), in both views. A write that names a
-// view (KEY_WOW64_32KEY, KEY_WOW64_64KEY) is not redirected under Wine 8: its oleaut32 registers
-// a library's interfaces in the other view that way. The other view's places are read by their
-// subkeys' names; this process's own, which are large (20,000 interfaces cost two seconds a
-// reading under Wine) and which the platform's own writes leave alone, by their subkey count and
-// last write time.
-class RegistryNames {
+// Categories; HKLM\Software; HKCU\Software and its Classes), in both views, read by their
+// subkey count and last write time: a write that names a view (KEY_WOW64_32KEY,
+// KEY_WOW64_64KEY) is not redirected under Wine 8, whose oleaut32 registers a library's
+// interfaces in the other view that way. A reading of every name would cost a second for a
+// registry of 20,000 interfaces.
+class RegistryPlaces {
  public:
-  static RegistryNames Read();
-  // The other view's keys that are new since this reading, read whole and then deleted from the
-  // real registry.
-  std::vector<CapturedKey> TakeNewKeys() const;
-  // This view's places that gained or lost subkeys since this reading ("HKCR\Interface").
-  std::vector<std::wstring> ChangedOwnPlaces() const;
+  static RegistryPlaces Read();
+  // The keys new since this reading: when a place gained as many subkeys as it holds subkeys
+  // written since, those are they, read whole and then deleted from the real registry; a place
+  // that changed otherwise goes to *unclear ("HKCR\Interface (32-bit view)").
+  std::vector<CapturedKey> TakeNewKeys(std::vector<std::wstring>* unclear) const;
 
  private:
   struct Place {
@@ -29,10 +27,9 @@ class RegistryNames {
     RegistryRoot capturedRoot;
     const wchar_t* path;
     REGSAM view;
-    bool own;
-    std::vector<std::wstring> names;  // the other view's
-    DWORD subkeys = 0;                // this view's
+    DWORD subkeys = 0;
     FILETIME written{};
   };
   std::vector<Place> places_;
+  ULONGLONG start_ = 0;  // when the reading was made, as a FILETIME
 };
