@@ -11,7 +11,7 @@
 #include "common/command_line.h"
 #include "common/scoped.h"
 #include "common/utf8.h"
-#include "cli/worker.h"
+#include "cli/workers/worker.h"
 #include "registration/harvest_capture.h"
 #include "registration/scratch_tree.h"
 
