@@ -100,8 +100,8 @@ constexpr OptionDeclaration kHarvestOptions[] = {
     {"--json", OptionKind::Form},
     {"--output", OptionKind::File},
     {"--server-path", OptionKind::File, kWritesKeys, kWritesKeysWhy},
-    {"--per-user", OptionKind::Flag, kWritesKeys, kWritesKeysWhy},
-    {"--all", OptionKind::Flag, kWritesKeys, kWritesKeysWhy},
+    {"--per-user", OptionKind::Flag},
+    {"--all", OptionKind::Flag},
     {"--timeout", OptionKind::Seconds},
 };
 
@@ -116,6 +116,10 @@ int RunHarvestCommand(const GivenArguments& given, Output& out, Output& err) {
   options.serverPath = given.Wide("--server-path");
   options.perUser = given.Flag("--per-user");
   options.all = given.Flag("--all");
+  // The table's checks hold options with values to what they need; these flags are held here.
+  if ((options.perUser || options.all) && options.form != HarvestOptions::Form::Reg &&
+      options.form != HarvestOptions::Form::Wix)
+    return UsageError(kWritesKeysWhy, FindCommand("harvest"));
   options.timeoutSeconds = given.Seconds("--timeout", options.timeoutSeconds);
   return RunHarvest(options, out, err);
 }
