@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/harvest_bench.h"
 #include "bench/large_library.h"
 #include "bench/list_bench.h"
 #include "bench/report_bench.h"
@@ -153,6 +154,9 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--list") == 0) return RunListBench();
   // The same prefix's report alone (its part of --list).
   if (argc > 1 && std::strcmp(argv[1], "--report") == 0) return RunReportBench();
+  if (argc > 2 && std::strcmp(argv[1], "--harvest-floor") == 0) return RunHarvestFloor(argv[2]);
+  // The harvest figure alone.
+  if (argc > 1 && std::strcmp(argv[1], "--harvest") == 0) return std::printf("harvest: %.3f\n", HarvestRatio()) < 0;
   InitCommonControls();
   std::vector<std::pair<std::string, double>> ratios;
 
@@ -339,6 +343,8 @@ int main(int argc, char** argv) {
     std::fprintf(kept, "%.9f\n", doctor);
     std::fclose(kept);
   }
+
+  ratios.push_back({"harvest", HarvestRatio()});
 
   for (auto& [name, ratio] : ratios) std::printf("%s: %.3f\n", name.c_str(), ratio);
   DeleteFileW(largePath.c_str());

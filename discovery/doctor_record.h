@@ -33,6 +33,7 @@ struct ViewDiagnosis {
 // What a diagnosis is asked to do.
 struct DoctorOptions {
   bool create = false;
+  bool ownRegistration = false;  // run the server's DllRegisterServer, redirected, and compare
   bool loadLibraries = true;  // false: a registered library's file is found, not loaded
 };
 

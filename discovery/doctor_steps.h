@@ -44,3 +44,5 @@ DoctorStep KillBitStep(const ClassInView& target);
 // Writes whether an instance was made, or why the view couldn't be checked, into the diagnosis.
 DoctorStep CreateStep(const ClassInView& target, const ServerFound& server, const DoctorOptions& options,
                       DoctorHelpers& helpers, ViewDiagnosis& diagnosis);
+DoctorStep OwnRegistrationStep(const ServerFound& server, RegistryView view, const DoctorOptions& options,
+                               DoctorHelpers& helpers);

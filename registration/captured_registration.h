@@ -27,6 +27,14 @@ struct CapturedRegistration {
   HRESULT result = E_FAIL;  // DllRegisterServer's answer
   bool complete = false;    // DllRegisterServer returned a success code
   std::vector<CapturedKey> keys;  // every key written, parents before children
+  std::wstring loadedPath;  // the loaded module's own name (GetModuleFileNameW), which servers register
+  // Keys that the registration wrote into the real registry past the redirection (under Wine 8 a
+  // write that names a view, as its oleaut32 registers interfaces in both views), found new
+  // after it, read and deleted.
+  std::vector<CapturedKey> pastRedirection;
+  // Places that changed past the redirection in a way that can't be told from what was there
+  // before ("HKCR\\Interface (32-bit view)"): what was written there is left.
+  std::vector<std::wstring> changedPastRedirection;
 };
 
 // What the keys add up to, as a host reads them.
@@ -43,13 +51,16 @@ struct RegisteredClass {
   std::vector<std::wstring> categories;  // braced CATIDs under Implemented Categories
 };
 
-struct RegisteredLibrary {
+// Named apart from discovery's RegisteredLibrary (a library as HKCR\TypeLib holds it): two
+// classes of one name in one program break the templates both instantiate.
+struct RegisteredTypeLibrary {
   std::wstring libid;       // braced
   std::wstring version;     // "1.0"
   std::wstring locale;      // the lcid subkey, "0" usually
   std::wstring win32, win64;  // the paths, empty when not written
   std::wstring flags;       // FLAGS as written (decimal LIBFLAGS)
   std::wstring helpDir;
+  std::wstring name;        // the version key's default value
 };
 
 struct RegisteredInterface {
@@ -62,7 +73,7 @@ struct RegisteredInterface {
 
 struct RegistrationSummary {
   std::vector<RegisteredClass> classes;
-  std::vector<RegisteredLibrary> typeLibraries;
+  std::vector<RegisteredTypeLibrary> typeLibraries;
   std::vector<RegisteredInterface> interfaces;
   std::vector<CapturedKey> alsoWritten;  // keys outside the class registration
 };

@@ -29,6 +29,7 @@
   COMMAND(doctor)                   \
   COMMAND(diff)                     \
   COMMAND(compat)                   \
+  COMMAND(harvest)                  \
   COMMAND(report)                   \
   COMMAND(worker)
 
