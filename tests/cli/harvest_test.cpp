@@ -254,6 +254,17 @@ TEST_F(Harvest, FailuresSayWhyAndLeaveNothing) {
   RemoveDirectoryW(alone.c_str());
 }
 
+// A server of the other architecture, from a program whose companion isn't beside it: this
+// program's installation is short, which it says, and nothing is left in the registry.
+TEST_F(Harvest, AMissingCompanionIsThisProgramsInstallation) {
+  ProgramAlone alone;
+  const ConsoleRun run = RunConsole(alone.Program(), {L"harvest", Server(L"held_control", kOther)}, 120000);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(MissingCompanionText()), std::string::npos) << run.err;
+}
+
 TEST_F(Harvest, AFailedRegistrationShowsWhatItWroteAsIncomplete) {
   for (const Bitness& bitness : kBoth) {
     SCOPED_TRACE(bitness.name);
