@@ -257,15 +257,29 @@ TEST(FindCommand, NamesWildcardsAndGuids) {
     const std::string crashLine = "ctrlscope-cli: " + WideToUtf8(crashing) + ": not read: crashed";
     EXPECT_NE(run.err.find(crashLine), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(crashLine), run.err.rfind(crashLine)) << "one line for it";
+    const std::string line = run.err.substr(run.err.find(crashLine), run.err.find("\r\n", run.err.find(crashLine)) - run.err.find(crashLine));
+    EXPECT_EQ(line.find(WideToUtf8(crashing)), line.rfind(WideToUtf8(crashing))) << "the path once: " << line;
   }
+  // --quiet: the same matches, and the libraries that couldn't be read as a count at the end.
+  ConsoleRun loud = Cli({L"find", L"TopBit"}), quiet = Cli({L"find", L"TopBit", L"--quiet"});
+  EXPECT_EQ(quiet.exitCode, 0u);
+  EXPECT_EQ(quiet.out, loud.out);
+  size_t notRead = 0;
+  for (const std::string& line : CrLfLines(loud.err)) notRead += line.find(": not read: ") != std::string::npos;
+  ASSERT_GT(notRead, 0u) << loud.err;
+  EXPECT_EQ(quiet.err, "ctrlscope-cli: " + std::to_string(notRead) + (notRead == 1 ? " library" : " libraries") +
+                           " couldn't be read\r\n");
   // Without a wildcard the whole name must match.
   ConsoleRun part = Cli({L"find", L"TopBi"});
   EXPECT_EQ(part.out.find("Colours.TopBit"), std::string::npos) << part.out;
 
-  ConsoleRun none = Cli({L"find", L"NoSuchNameAnywhere42"});
+  // Nothing found says so; an empty pattern is a usage error.
+  ConsoleRun none = Cli({L"find", L"NoSuchNameAnywhere42", L"--quiet"});
   EXPECT_EQ(none.exitCode, 1u);
   EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("ctrlscope-cli: nothing matches \"NoSuchNameAnywhere42\" in the "), std::string::npos) << none.err;
   ExpectFailure(Cli({L"find"}), 2, {"find needs PATTERN"});
+  ExpectFailure(Cli({L"find", L""}), 2, {"find's PATTERN is empty", "Run ctrlscope-cli find --help"});
 
   ConsoleRun json = Cli({L"find", L"TopBit", L"--json"});
   ASSERT_EQ(json.exitCode, 0u) << json.err;
