@@ -71,6 +71,7 @@ TEST(UsageErrors, SayWhatWasMeant) {
       {{L"probe", SystemFolder()},
        1,
        "\"" + folder + "\" is a folder: name a library file in it, a CLSID or a control"},
+      {{L"find", L""}, 2, "find's PATTERN is empty: give a name, a name with * and ? in it, or a braced GUID"},
       {{}, 2, "a command is required"},
   };
   for (const auto& c : cases) {
