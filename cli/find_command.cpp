@@ -59,8 +59,7 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
     searched[i].answer = ReadSearchLine(line);
     // A control's server that holds no library is no failure: many hold none.
     if (searched[i].answer && FAILED(searched[i].answer->result) && files[i].key.size() > 38)
-      searched[i].failure = FormattedText("the platform's loader answers 0x%08lX",
-                                          static_cast<unsigned long>(searched[i].answer->result));
+      searched[i].failure = LoadErrorText({ERR_LOAD_LIBRARY, searched[i].answer->result});
     return searched[i].answer.has_value();
   };
   auto failed = [&](size_t i, const WorkerFailure& failure) {

@@ -162,7 +162,7 @@ std::optional<std::wstring> TargetPath(const Target& target) {
 std::string TargetFile(const Target& target) { return WideToUtf8(TargetPath(target).value_or(L"")); }
 
 Outcome LoadTarget(const Target& target, LibraryInfo& info) {
-  if (target.kind == Target::Kind::Class) return Outcome::FromDialogResult(LoadLibraryInfo(&target.clsid, info));
+  if (target.kind == Target::Kind::Class) return LoadLibraryInfoWithCause(&target.clsid, info);
   // A library by its LIBID is read as its file, so clsid (the LIBID) is not a class's.
-  return Outcome::FromDialogResult(LoadLibraryFile(target.path.c_str(), info));
+  return LoadLibraryFileWithCause(target.path.c_str(), info);
 }

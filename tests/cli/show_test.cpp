@@ -61,6 +61,27 @@ TEST(ShowCommand, ExitCodesAndMessages) {
   DeleteFileW(text.c_str());
 }
 
+// A file that holds no library, named directly or as a class's server: every command that reads
+// a library gives the platform's answer the same way, after the dialog's message.
+TEST(ShowCommand, ThePlatformsCodeIsSaidAlikeByEveryCommandThatReadsALibrary) {
+  const std::wstring text = FileWithoutLibrary();
+  ScratchClass served;
+  served.RegisterServer(text);
+  const std::string code = "Could not load library (0x80029C4A)";
+  const std::string asText = WideToUtf8(text) + ": " + code, asClass = WideToUtf8(Braced(served.Clsid())) + ": " + code;
+  const FailingRun runs[] = {
+      {"show of the file", {L"show", text}, 1, asText.c_str()},
+      {"show --json of the file", {L"show", text, L"--json"}, 1, asText.c_str()},
+      {"show of the class", {L"show", Braced(served.Clsid())}, 1, asClass.c_str()},
+      {"idl of the file", {L"idl", text}, 1, asText.c_str()},
+      {"dump of the file", {L"dump", text}, 1, asText.c_str()},
+      {"dump of the class", {L"dump", Braced(served.Clsid())}, 1, asClass.c_str()},
+      {"compat with the file as NEW", {L"compat", Fixture(L"variables.tlb"), text}, 2, asText.c_str()},
+  };
+  ExpectFailures(runs);
+  DeleteFileW(text.c_str());
+}
+
 TEST(ShowCommand, TargetsAreAClassAProgIdAFileOrAName) {
   ScratchClass named, current, stale;
   named.RegisterServer(Fixture(L"variables.dll"));
