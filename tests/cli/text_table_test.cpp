@@ -1,7 +1,7 @@
 // The text tables' counts: a count of one names one thing.
 #include <gtest/gtest.h>
 
-#include "cli/text_table.h"
+#include "cli/output/text_table.h"
 
 TEST(TextTable, CountsSayOneOrMany) {
   EXPECT_EQ(Counted(0, "control", "controls"), "0 controls");
