@@ -39,7 +39,7 @@ Json OptionNames(DWORD options) {
 }
 
 Json InterfaceSafetyJson(const InterfaceSafety& safety) {
-  if (FAILED(safety.result)) return {{"error", FormattedText("0x%08lX", static_cast<unsigned long>(safety.result))}};
+  if (FAILED(safety.result)) return {{"error", PlatformCodeText(safety.result)}};
   return {{"supported", OptionNames(safety.supported)}, {"enabled", OptionNames(safety.enabled)}};
 }
 
