@@ -34,12 +34,14 @@ const char* ErrorMessage(int code) {
   return "Unknown error";
 }
 
+std::string PlatformCodeText(long hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+  return text;
+}
+
 std::string Outcome::Text() const {
   std::string text = Message();
-  if (platformCode_) {
-    char hresult[32];
-    std::snprintf(hresult, sizeof hresult, " (0x%08lX)", static_cast<unsigned long>(*platformCode_));
-    text += hresult;
-  }
+  if (platformCode_) text += " (" + PlatformCodeText(*platformCode_) + ")";
   return text;
 }

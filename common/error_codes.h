@@ -33,6 +33,9 @@ constexpr ErrorCode PlatformFailure(long hr) { return static_cast<ErrorCode>(hr)
 // The text the error box shows for a code; "Unknown error" for any value without one.
 const char* ErrorMessage(int code);
 
+// A platform's HRESULT as the console and the reports write it: "0x80029C4A".
+std::string PlatformCodeText(long hr);
+
 // What an operation outside the dialog's readers gives back: the program's code (ERR_NONE on
 // success) and, where a platform call's failure passed through, that call's HRESULT beside it.
 class [[nodiscard]] Outcome {

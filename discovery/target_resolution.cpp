@@ -116,6 +116,24 @@ std::optional<Target> FindLibraryTarget(const std::wstring& text, std::string& e
   return target;
 }
 
+// A class that only the other bitness registers: which hosts see it and which program reads it.
+std::optional<std::string> OtherBitnessOnly(const CLSID& clsid, const std::wstring& text) {
+  const RegistryView other = OwnView() == RegistryView::Bits64 ? RegistryView::Bits32 : RegistryView::Bits64;
+  if (!ViewExists(other) || !IsClassRegistered(clsid, other)) return std::nullopt;
+  const bool for32 = other == RegistryView::Bits32;
+  return WideToUtf8(text) + " is registered for " + (for32 ? "32-bit" : "64-bit") + " hosts only: the " +
+         (for32 ? "x86" : "x64") + " program reads it (" + (for32 ? "x86" : "x64") + "\\ctrlscope-cli.exe)";
+}
+
+// "FILE\N", N decimal, after an existing file: the file's Nth library, as LoadTypeLibEx reads it
+// and libs writes a registered path with its resource index.
+bool IsFileWithResourceIndex(const std::wstring& text) {
+  const size_t slash = text.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash + 1 == text.size() || text.size() - slash > 6) return false;
+  if (text.find_first_not_of(L"0123456789", slash + 1) != std::wstring::npos) return false;
+  return IsExistingFile(text.substr(0, slash));
+}
+
 bool LooksLikeLibraryVersion(const std::wstring& text, CLSID* guid) {
   return text.size() > 39 && text[38] == L'#' && ParseBracedClsid(text.substr(0, 38), guid);
 }
@@ -134,6 +152,7 @@ std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error
     if (IsClass(target.clsid, scope)) return target;
     if (std::optional<Target> library = FindLibraryTarget(text, error)) return library;
     if (scope == TargetScope::AnyView) error = "no class is registered as " + WideToUtf8(text);
+    else if (std::optional<std::string> other = OtherBitnessOnly(target.clsid, text)) error = *other;
     return std::nullopt;
   }
   if (LooksLikeLibraryVersion(text, &target.clsid)) return FindLibraryTarget(text, error);
@@ -141,7 +160,8 @@ std::optional<Target> ResolveTarget(const std::wstring& text, std::string& error
     target.clsid = *named;
     return target;
   }
-  if (IsExistingFile(text)) {
+  // An existing file is the file itself, before any resource index read into its name.
+  if (IsExistingFile(text) || (scope == TargetScope::OwnView && IsFileWithResourceIndex(text))) {
     target.kind = Target::Kind::File;
     target.path = text;
     return target;

@@ -6,15 +6,14 @@
 
 namespace {
 
-ErrorCode LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo& info) {
-  if (view == OwnView()) return LoadLibraryInfo(&clsid, info);
+Outcome LoadControlLibrary(const CLSID& clsid, RegistryView view, LibraryInfo& info) {
+  if (view == OwnView()) return LoadLibraryInfoWithCause(&clsid, info);
   ClassRegistration registration = ReadClassServer(clsid, view);
   if (!registration.hasServerKey) return ERR_NO_SERVER_FILE;
-  return LoadLibraryFile(registration.loaderPath.c_str(), info);
+  return LoadLibraryFileWithCause(registration.loaderPath.c_str(), info);
 }
 
-LibraryCheck Checked(LibraryInfo& info, ErrorCode rc) {
-  Outcome loaded = Outcome::FromDialogResult(rc);
+LibraryCheck Checked(LibraryInfo& info, const Outcome& loaded) {
   LibraryCheck check = loaded.Failed() ? LibraryFailed(loaded) : LibraryLoaded(info.typeCount);
   DropModel(info);
   ReleaseDroppedModels(nullptr);
@@ -25,12 +24,12 @@ LibraryCheck Checked(LibraryInfo& info, ErrorCode rc) {
 
 LibraryCheck CheckControlLibrary(const CLSID& clsid, RegistryView view) {
   LibraryInfo info{};
-  ErrorCode rc = LoadControlLibrary(clsid, view, info);
-  return Checked(info, rc);
+  Outcome loaded = LoadControlLibrary(clsid, view, info);
+  return Checked(info, loaded);
 }
 
 LibraryCheck CheckLibraryFile(const std::wstring& path) {
   LibraryInfo info{};
-  ErrorCode rc = LoadLibraryFile(path.c_str(), info);
-  return Checked(info, rc);
+  Outcome loaded = LoadLibraryFileWithCause(path.c_str(), info);
+  return Checked(info, loaded);
 }

@@ -54,11 +54,15 @@ ErrorCode ReadType(Arena& arena, TypeEntry* entry, ITypeInfo* typeInfo, const TY
   }
 }
 
-// Loads the library in the file and reads its summary and its types into info.
-ErrorCode ReadLibrary(const wchar_t* path, LibraryInfo& info) {
+// Loads the library in the file and reads its summary and its types into info; *cause gets the
+// platform's answer that failed the load, when one did.
+ErrorCode ReadLibrary(const wchar_t* path, LibraryInfo& info, HRESULT* cause) {
   Arena& arena = *info.arena;
   TypeLibPtr library;
-  if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.Put())) || !library) return ERR_LOAD_LIBRARY;
+  if (HRESULT hr = LoadTypeLibEx(path, REGKIND_NONE, library.Put()); FAILED(hr) || !library) {
+    *cause = FAILED(hr) ? hr : E_POINTER;
+    return ERR_LOAD_LIBRARY;
+  }
 
   int count = static_cast<int>(library->GetTypeInfoCount());
   if (count < 1) return ERR_NO_TYPES;
@@ -72,7 +76,10 @@ ErrorCode ReadLibrary(const wchar_t* path, LibraryInfo& info) {
 
   {
     LibAttrPtr attr;
-    if (FAILED(attr.Fetch(library.Get()))) return ERR_NO_LIB_ATTR;
+    if (HRESULT hr = attr.Fetch(library.Get()); FAILED(hr)) {
+      *cause = hr;
+      return ERR_NO_LIB_ATTR;
+    }
     info.libAttr = *attr.Get();
   }
   info.typeCount = count;
@@ -80,27 +87,56 @@ ErrorCode ReadLibrary(const wchar_t* path, LibraryInfo& info) {
   return ReadTypeInfos(arena, library.Get(), &info.types, count);
 }
 
-}  // namespace
-
-ErrorCode LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info) {
+ErrorCode LoadClassLibrary(const CLSID* clsid, LibraryInfo& info, HRESULT* cause) {
   if (ErrorCode rc = StartModel(info); rc < 0) return rc;
   if (clsid) info.clsid = *clsid;
   ServerFile server = GetServerFileForms(clsid);
   if (!server.wide) return ERR_NO_SERVER_FILE;
   info.icon = ExtractControlIcon(server.wide);
   if (!(info.serverFile = info.arena->CopyText(server.narrow))) return ERR_NO_MEMORY;
-  return ReadLibrary(server.wide, info);
+  return ReadLibrary(server.wide, info, cause);
 }
 
-ErrorCode LoadLibraryFile(const wchar_t* path, LibraryInfo& info) {
+ErrorCode LoadFileLibrary(const wchar_t* path, LibraryInfo& info, HRESULT* cause) {
   if (ErrorCode rc = StartModel(info); rc < 0) return rc;
   if (!path) path = L"";
   if (DupNarrow(*info.arena, path, &info.serverFile) < 0) return ERR_NO_MEMORY;
-  return ReadLibrary(path, info);
+  return ReadLibrary(path, info, cause);
+}
+
+// The result with the platform's answer that caused it, unless the result carries one already.
+Outcome WithCause(ErrorCode rc, HRESULT cause) {
+  Outcome outcome = Outcome::FromDialogResult(rc);
+  if (outcome.Failed() && !outcome.PlatformCode() && FAILED(cause)) return {outcome.Code(), cause};
+  return outcome;
+}
+
+}  // namespace
+
+ErrorCode LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info) {
+  HRESULT cause = S_OK;
+  return LoadClassLibrary(clsid, info, &cause);
+}
+
+ErrorCode LoadLibraryFile(const wchar_t* path, LibraryInfo& info) {
+  HRESULT cause = S_OK;
+  return LoadFileLibrary(path, info, &cause);
 }
 
 ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info) {
   return LoadLibraryFile(AnsiToWide(path ? path : "").c_str(), info);
+}
+
+Outcome LoadLibraryInfoWithCause(const CLSID* clsid, LibraryInfo& info) {
+  HRESULT cause = S_OK;
+  ErrorCode rc = LoadClassLibrary(clsid, info, &cause);
+  return WithCause(rc, cause);
+}
+
+Outcome LoadLibraryFileWithCause(const wchar_t* path, LibraryInfo& info) {
+  HRESULT cause = S_OK;
+  ErrorCode rc = LoadFileLibrary(path, info, &cause);
+  return WithCause(rc, cause);
 }
 
 ErrorCode ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry** head, int count) {

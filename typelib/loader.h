@@ -15,6 +15,11 @@ ErrorCode LoadLibraryInfo(const CLSID* clsid, LibraryInfo& info);
 ErrorCode LoadLibraryFile(const wchar_t* path, LibraryInfo& info);
 ErrorCode LoadLibraryFile(const char* path, LibraryInfo& info);
 
+// The same loads as an Outcome, with the platform's HRESULT beside the code where a platform
+// call's failure caused it ("Could not load library (0x80029C4A)", as the console says it).
+Outcome LoadLibraryInfoWithCause(const CLSID* clsid, LibraryInfo& info);
+Outcome LoadLibraryFileWithCause(const wchar_t* path, LibraryInfo& info);
+
 // Walks the library's type infos into a new entry list whose head goes to *head, one entry per
 // type info in index order.
 ErrorCode ReadTypeInfos(Arena& arena, ITypeLib* library, TypeEntry** head, int count);

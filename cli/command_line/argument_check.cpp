@@ -105,6 +105,13 @@ ArgumentCheck CheckCommand(const CLI::App& app, const Command* command, const st
   return {};
 }
 
+ArgumentCheck UnknownCommand(const std::string& name, const std::vector<std::string>& commands) {
+  std::string suggestion = Suggestion(name, commands);
+  return Usage("unknown command " + Quoted(name) +
+                   (suggestion.empty() ? "; the commands are " + Joined(commands) : suggestion),
+               nullptr);
+}
+
 }  // namespace
 
 ArgumentCheck CheckArguments(const CLI::App& app, std::vector<std::string>& arguments) {
@@ -115,7 +122,13 @@ ArgumentCheck CheckArguments(const CLI::App& app, std::vector<std::string>& argu
     if (!(command->traits & kHidden)) commands.push_back(command->help.name);
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (IsHelp(argument)) return {Verdict::Help};
+    // "--help COMMAND" is that command's help, as "COMMAND --help" is.
+    if (IsHelp(argument) && (i + 1 == arguments.size() || IsOption(arguments[i + 1]))) return {Verdict::Help};
+    if (IsHelp(argument)) {
+      const Command* asked = FindCommand(arguments[i + 1]);
+      if (asked && !(asked->traits & kHidden)) return {Verdict::Help, asked};
+      return UnknownCommand(arguments[i + 1], commands);
+    }
     if (argument == "--version") continue;
     if (IsOption(argument))
       return Usage("unknown option " + Quoted(argument) + Suggestion(argument, {"--help", "--version"}) +
@@ -124,12 +137,7 @@ ArgumentCheck CheckArguments(const CLI::App& app, std::vector<std::string>& argu
     const Command* command = FindCommand(argument);
     // The workers' command is the program's own, and takes what it is given.
     if (command && command->traits & kHidden) return {};
-    if (!command) {
-      std::string suggestion = Suggestion(argument, commands);
-      return Usage("unknown command " + Quoted(argument) +
-                       (suggestion.empty() ? "; the commands are " + Joined(commands) : suggestion),
-                   nullptr);
-    }
+    if (!command) return UnknownCommand(argument, commands);
     return CheckCommand(*app.get_subcommand(command->help.name), command, arguments, i + 1);
   }
   return {};

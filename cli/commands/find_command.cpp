@@ -6,9 +6,12 @@
 
 #include <vector>
 
+#include "cli/command_line/argument_check.h"
+#include "cli/command_line/command_table.h"
 #include "cli/output/exit_codes.h"
-#include "cli/workers/health_sweeps.h"
 #include "cli/output/json_output.h"
+#include "cli/output/text_table.h"
+#include "cli/workers/health_sweeps.h"
 #include "cli/workers/sweep_progress.h"
 #include "cli/workers/worker_protocol.h"
 #include "cli/workers/worker_sweep.h"
@@ -31,9 +34,19 @@ std::string WhereText(const NameMatch& match) {
   return text;
 }
 
+// Why a file couldn't be read, without the file's path, which the line that says so begins with.
+std::string WithoutPath(std::string reason, const std::string& file) {
+  for (size_t at = reason.find(" " + file); at != std::string::npos; at = reason.find(" " + file, at))
+    reason.erase(at, file.size() + 1);
+  return reason;
+}
+
 }  // namespace
 
 int RunFind(const FindOptions& options, Output& out, Output& err) {
+  if (options.pattern.empty())
+    return UsageError("find's PATTERN is empty: give a name, a name with * and ? in it, or a braced GUID",
+                      FindCommand("find"));
   const RegistryView view = options.view ? static_cast<RegistryView>(*options.view) : OwnView();
   if (!ViewExists(view)) return Fail(err, "this machine has no 64-bit registry view");
 
@@ -49,8 +62,7 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
     searched[i].answer = ReadSearchLine(line);
     // A control's server that holds no library is no failure: many hold none.
     if (searched[i].answer && FAILED(searched[i].answer->result) && files[i].key.size() > 38)
-      searched[i].failure = FormattedText("the platform's loader answers 0x%08lX",
-                                          static_cast<unsigned long>(searched[i].answer->result));
+      searched[i].failure = LoadErrorText({ERR_LOAD_LIBRARY, searched[i].answer->result});
     return searched[i].answer.has_value();
   };
   auto failed = [&](size_t i, const WorkerFailure& failure) {
@@ -61,13 +73,14 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
     sweep.Finish(keys, answered, failed, [&](size_t done) { progress.Update(done); });
   }
 
-  size_t matches = 0;
+  size_t matches = 0, notRead = 0;
   Json found = Json::array(), unread = Json::array();
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string file = WideToUtf8(files[i].path);
     if (!searched[i].failure.empty()) {
+      ++notRead;
       if (options.json) unread.push_back({{"file", file}, {"message", searched[i].failure}});
-      else Fail(err, file + ": not read: " + searched[i].failure);
+      else if (!options.quiet) Fail(err, file + ": not read: " + WithoutPath(searched[i].failure, file));
       continue;
     }
     if (!searched[i].answer || FAILED(searched[i].answer->result)) continue;
@@ -95,7 +108,12 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
                {"unread", std::move(unread)}},
               out);
   if (!out.Flush()) return Fail(err, "the output could not be written");
-  return matches > 0 ? EXIT_OK : EXIT_FAILED;
+  if (options.quiet && !options.json && notRead > 0)
+    Fail(err, Counted(notRead, "library", "libraries") + " couldn't be read");
+  if (matches == 0)
+    return Fail(err, "nothing matches \"" + WideToUtf8(options.pattern) + "\" in the " +
+                         Counted(files.size(), "library", "libraries") + " searched");
+  return EXIT_OK;
 }
 
 namespace {

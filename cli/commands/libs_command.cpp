@@ -10,8 +10,9 @@
 #include "cli/output/control_row.h"
 #include "cli/output/csv_field.h"
 #include "cli/output/exit_codes.h"
-#include "cli/workers/health_sweeps.h"
 #include "cli/output/json_output.h"
+#include "cli/output/text_table.h"
+#include "cli/workers/health_sweeps.h"
 #include "cli/workers/sweep_progress.h"
 #include "cli/workers/worker_protocol.h"
 #include "cli/workers/worker_sweep.h"
@@ -135,23 +136,34 @@ void WriteLibsCsv(const std::vector<LibraryRow>& rows, bool checked, Output& out
   }
 }
 
-// One line a library: LIBID, version, locale, name, the file that the view's processes load
-// and what was found of it.
+// What the check found, as list's STATUS says it: "ok" and the number of types, "error" and the
+// dialog's code, "crashed" or "hung".
+std::string StatusText(const LibraryCheck& check) {
+  std::string text = LibraryStatusText(check.status);
+  if (check.types) text += " " + std::to_string(*check.types) + " types";
+  if (check.error) text += " " + std::to_string(static_cast<int>(check.error->Code()));
+  return text;
+}
+
+// A header row, then one line a library: LIBID, version, locale, with --check what was found,
+// the file that the view's processes load ("(missing)" after it when it doesn't exist) and the
+// name, in list's kind of table.
 void WriteLibsText(const std::vector<LibraryRow>& rows, RegistryView view, bool checked, Output& out) {
+  std::vector<TableColumn> columns = {{"LIBID"}, {"VERSION"}, {"LCID"}};
+  if (checked) columns.push_back({"STATUS"});
+  columns.insert(columns.end(), {{"FILE", GivesWay::InMiddle}, {"NAME", GivesWay::AtEnd}});
+  std::vector<std::vector<std::string>> cells;
   for (const LibraryRow& row : rows) {
     const RegisteredLibrary& library = row.library;
     const RegisteredFile* file = FileForView(library, view);
-    std::string line = library.libidText + "  " + VersionText(library) + "  " + LcidText(library) + "  \"" +
-                       library.name + "\"  ";
-    line += file ? WideToUtf8(file->expanded) + (file->exists ? "" : "  (missing)")
-                 : std::string("(none for ") + ViewName(view) + ")";
-    if (checked) {
-      line += std::string("  ") + LibraryStatusText(row.check.status);
-      if (row.check.types) line += " " + std::to_string(*row.check.types) + " types";
-      if (row.check.status != LibraryStatus::Ok && row.check.message) line += ": " + *row.check.message;
-    }
-    out.Utf8(line + "\r\n");
+    std::vector<std::string> texts = {library.libidText, VersionText(library), LcidText(library)};
+    if (checked) texts.push_back(StatusText(row.check));
+    texts.push_back(file ? WideToUtf8(file->expanded) + (file->exists ? "" : " (missing)")
+                         : std::string("(none for ") + ViewName(view) + ")");
+    texts.push_back(library.name);
+    cells.push_back(std::move(texts));
   }
+  WriteTextTable(columns, cells, out);
 }
 
 bool Failed(const LibraryRow& row) {
@@ -176,8 +188,9 @@ int RunLibs(const LibsOptions& options, Output& out, Output& err) {
   else if (options.csv) WriteLibsCsv(rows, options.check, out);
   else {
     WriteLibsText(rows, view, options.check, out);
-    out.Utf8(std::to_string(rows.size()) + " libraries" +
-             (options.check ? ", " + std::to_string(failed) + " failed" : std::string(" (not checked)")) + "\r\n");
+    WriteTextLine({Counted(rows.size(), "library", "libraries") +
+                   (options.check ? ", " + std::to_string(failed) + " failed" : std::string(" (not checked)"))},
+                  out);
   }
   if (!out.Flush()) return Fail(err, "the output could not be written");
   return failed > 0 ? EXIT_SOME_FAILED : EXIT_OK;

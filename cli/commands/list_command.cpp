@@ -9,8 +9,9 @@
 #include "cli/output/control_row.h"
 #include "cli/output/csv_field.h"
 #include "cli/output/exit_codes.h"
-#include "cli/workers/health_sweeps.h"
 #include "cli/output/json_output.h"
+#include "cli/output/text_table.h"
+#include "cli/workers/health_sweeps.h"
 #include "cli/workers/sweep_progress.h"
 #include "cli/workers/worker.h"
 #include "common/error_codes.h"
@@ -64,12 +65,12 @@ void WriteRowsJson(const std::vector<ControlHealth>& rows, RegistryView view, Ou
 }
 
 // What a field shows in its text column: a flag its letter or "-", a number with what follows
-// it, words joined by commas; nothing when it is null.
+// it, words joined by ", "; nothing when it is null.
 std::string TextOf(const RowField& field, const Json& value) {
   if (field.kind == FieldKind::Flag) return value == true ? field.text.form : "-";
   if (value.is_null()) return "";
   if (field.kind == FieldKind::Number) return value.dump() + field.text.form;
-  if (field.kind == FieldKind::Words) return Joined(value, ",");
+  if (field.kind == FieldKind::Words) return Joined(value, ", ");
   return value.get<std::string>();
 }
 
@@ -84,41 +85,13 @@ std::vector<const RowField*> TextFields() {
   return shown;
 }
 
-// Columns on the screen: one for each character (UTF-8's bytes that begin one).
-size_t Width(const std::string& text) {
-  return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-}
-
-// The byte offset of the character at that column.
-size_t OffsetOf(const std::string& text, size_t column) {
-  size_t offset = 0;
-  for (size_t seen = 0; offset < text.size(); ++offset)
-    if ((static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80 && seen++ == column) break;
-  return offset;
-}
-
-// The text in at most width columns: its beginning and its end, "..." for what was left out.
-std::string ShortenedInMiddle(const std::string& text, size_t width) {
-  const size_t length = Width(text);
-  if (length <= width || width <= 3) return text;
-  // More of the end, which names the file.
-  const size_t head = (width - 3) / 3, tail = width - 3 - head;
-  return text.substr(0, OffsetOf(text, head)) + "..." + text.substr(OffsetOf(text, length - tail));
-}
-
-std::string CutAtEnd(const std::string& text, size_t width) {
-  if (Width(text) <= width || width <= 3) return text;
-  return text.substr(0, OffsetOf(text, width - 3)) + "...";
-}
-
-// A header line, then one line per row, its columns two blanks apart and each as wide as its
-// longest text; the path and then the name give way so that the line fits kTextWidth.
+// A header line, then one line per row, in the columns of TextColumns().
 void WriteText(const std::vector<ControlHealth>& rows, Output& out) {
   const std::vector<const RowField*> shown = TextFields();
   const std::span<const TextColumn> columns = TextColumns();
+  std::vector<TableColumn> table;
+  for (const TextColumn& column : columns) table.push_back({column.header, column.givesWay, column.width});
   std::vector<std::vector<std::string>> cells;
-  std::vector<size_t> widths(columns.size());
-  for (size_t i = 0; i < columns.size(); ++i) widths[i] = Width(columns[i].header);
   for (const ControlHealth& row : rows) {
     std::vector<std::string> texts(columns.size());
     for (const RowField* field : shown) {
@@ -130,38 +103,10 @@ void WriteText(const std::vector<ControlHealth>& rows, Output& out) {
     for (size_t i = 0; i < columns.size(); ++i) {
       if (texts[i].empty()) texts[i] = columns[i].empty;
       if (columns[i].mark) texts[i] += columns[i].mark(row);
-      widths[i] = std::max(widths[i], Width(texts[i]));
     }
     cells.push_back(std::move(texts));
   }
-  // The room that the columns which give way share: the line's width less the others and the
-  // blanks between. The path keeps at least kNarrowest, and leaves the rest to the name.
-  constexpr size_t kNarrowest = 20;
-  size_t others = 2 * (columns.size() - 1), path = 0, name = 0;
-  for (size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].givesWay == GivesWay::No) others += widths[i];
-    if (columns[i].givesWay == GivesWay::InMiddle) path = i;
-    if (columns[i].givesWay == GivesWay::AtEnd) name = i;
-  }
-  const size_t room = others < kTextWidth ? kTextWidth - others : 0;
-  widths[path] = std::min(widths[path], std::max(kNarrowest, room > widths[name] ? room - widths[name] : 0));
-  widths[name] = std::min(widths[name], std::max(kNarrowest, room > widths[path] ? room - widths[path] : 0));
-
-  auto writeLine = [&](const std::vector<std::string>& texts) {
-    std::string line;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      std::string text = texts[i];
-      if (columns[i].givesWay == GivesWay::InMiddle) text = ShortenedInMiddle(text, widths[i]);
-      if (columns[i].givesWay == GivesWay::AtEnd) text = CutAtEnd(text, widths[i]);
-      if (i + 1 < columns.size()) text.append(widths[i] - std::min(widths[i], Width(text)) + 2, ' ');
-      line += text;
-    }
-    out.Utf8(line + "\r\n");
-  };
-  std::vector<std::string> headers;
-  for (const TextColumn& column : columns) headers.push_back(column.header);
-  writeLine(headers);
-  for (const std::vector<std::string>& texts : cells) writeLine(texts);
+  WriteTextTable(table, cells, out);
 }
 
 }  // namespace
@@ -201,10 +146,11 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
   else if (options.csv) WriteCsv(rows, out);
   else {
     WriteText(rows, out);
-    out.Utf8(std::to_string(rows.size()) + " controls: " + std::to_string(rows.size() - failed) + " ok, " +
-             std::to_string(failed) + " failed (libraries " + (options.check ? "checked" : "not checked") +
-             (options.probe && !unprobed ? ", instances probed" : "") + "), " + std::to_string(scriptable) +
-             " safe for scripting without a kill bit (marked !)\r\n");
+    WriteTextLine({Counted(rows.size(), "control", "controls") + ": " + std::to_string(rows.size() - failed) + " ok",
+                   std::to_string(failed) + " failed (libraries " + (options.check ? "checked" : "not checked") +
+                       (options.probe && !unprobed ? ", instances probed" : "") + ")",
+                   std::to_string(scriptable) + " safe for scripting without a kill bit (marked !)"},
+                  out);
   }
   if (!out.Flush()) return Fail(err, "the output could not be written");
   if (unprobed) Fail(err, "the instances weren't probed: " + *unprobed);

@@ -39,7 +39,7 @@ Json OptionNames(DWORD options) {
 }
 
 Json InterfaceSafetyJson(const InterfaceSafety& safety) {
-  if (FAILED(safety.result)) return {{"error", FormattedText("0x%08lX", static_cast<unsigned long>(safety.result))}};
+  if (FAILED(safety.result)) return {{"error", PlatformCodeText(safety.result)}};
   return {{"supported", OptionNames(safety.supported)}, {"enabled", OptionNames(safety.enabled)}};
 }
 
@@ -119,9 +119,17 @@ const char* ScriptableMark(const ControlHealth& r) { return ScriptableWithoutKil
 
 using enum GivesWay;
 
-constexpr TextColumn kColumns[] = {{"CLSID", "", No, nullptr},         {"STATUS", "", No, nullptr},
-                                   {"MARKS", "", No, ScriptableMark},  {"PROBLEMS", "-", No, nullptr},
-                                   {"SERVER", "-", InMiddle, nullptr}, {"NAME", "", AtEnd, nullptr}};
+// Room for the first of most rows' problems and the count of the rest ("server missing +2"); a
+// first problem that is longer is kept whole ("typelib registration +1"), so the column is at
+// most 25 wide ("user registration differs", which comes last, is alone when it is first).
+constexpr size_t kProblemsWidth = 17;
+
+constexpr TextColumn kColumns[] = {{"CLSID", "", No, nullptr},
+                                   {"STATUS", "", No, nullptr},
+                                   {"MARKS", "", No, ScriptableMark},
+                                   {"PROBLEMS", "-", WithCount, nullptr, kProblemsWidth},
+                                   {"SERVER", "-", InMiddle, nullptr},
+                                   {"NAME", "", AtEnd, nullptr}};
 
 }  // namespace
 

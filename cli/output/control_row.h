@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "cli/output/text_table.h"
 #include "discovery/control_health.h"
 
 // A control's row as `list` writes it (JSON, CSV and text) and `diff` compares it, declared
@@ -40,18 +41,18 @@ struct RowField {
 };
 
 // The text line's columns, in order, each its fields' texts one after the other (blanks
-// between, none between flags' letters) under its header, padded to the longest text of the
-// column. So that the line fits kTextWidth, the server's path gives way first (shortened in its
-// middle), then the name, which comes last (cut at its end).
-enum class GivesWay { No, InMiddle, AtEnd };
+// between, none between flags' letters, ", " between words) under its header. So that the line
+// fits kTextWidth, the problems have a width of their own (shortened with a count past it), the
+// server's path gives way first (shortened in its middle), then the name, which comes last (cut
+// at its end).
 struct TextColumn {
   const char* header;
   const char* empty;  // shown when the fields give no text
   GivesWay givesWay;
   // A mark that follows the fields' texts and belongs to no field: null for none.
   const char* (*mark)(const ControlHealth& row);
+  size_t width = 0;  // WithCount's most columns
 };
-constexpr size_t kTextWidth = 120;
 
 // The fields at the top of a list's document that say where and when it was collected: the
 // computer's name, and the time (UTC, ISO 8601). They differ between any two runs, so diff and

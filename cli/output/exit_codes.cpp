@@ -8,10 +8,4 @@ int Fail(Output& err, const std::string& message) {
   return EXIT_FAILED;
 }
 
-std::string PlatformCodeText(HRESULT result) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-  return text;
-}
-
 std::string LoadErrorText(const Outcome& outcome) { return outcome.Text(); }

@@ -20,9 +20,6 @@ constexpr int EXIT_TROUBLE = 2;  // a file can't be read or is not a saved list
 // Writes "ctrlscope-cli: message" (UTF-8) as a line on err and returns EXIT_FAILED.
 int Fail(Output& err, const std::string& message);
 
-// The platform's HRESULT that caused an error, as "0x8002801D".
-std::string PlatformCodeText(HRESULT result);
-
 // The dialog's message for a failed load, followed by the platform's HRESULT where one caused it
 // ("Could not load library (0x80029C4A)").
 std::string LoadErrorText(const Outcome& outcome);

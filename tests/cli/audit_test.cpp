@@ -145,9 +145,11 @@ TEST(Audit, SafetyMarksKillBitsAndWhatAnInstanceReports) {
   // one marked so and the one that reports itself so, not the one with the kill bit.
   ConsoleRun text = Cli({L"list", L"--probe", L"--timeout", L"3"}, 180000);
   ASSERT_EQ(text.exitCode, 0u) << text.err;
-  std::vector<std::string> lines = CrLfLines(text.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find(", 2 safe for scripting without a kill bit"), std::string::npos) << lines.back();
+  // The summary is the last line, or the last two when it would pass 120 columns.
+  ASSERT_NE(text.out.rfind(" controls: "), std::string::npos) << text.out;
+  std::string summary = text.out.substr(text.out.rfind(" controls: "));
+  for (size_t at = summary.find("\r\n"); at + 2 < summary.size(); at = summary.find("\r\n", at)) summary.replace(at, 2, " ");
+  EXPECT_NE(summary.find(", 2 safe for scripting without a kill bit"), std::string::npos) << summary;
 }
 
 // The other view is read from the registry itself by the same rules as the other architecture's

@@ -23,6 +23,30 @@ std::vector<nlohmann::json> RowsOf(const nlohmann::json& document, const std::ws
   return rows;
 }
 
+// The rows of a text table by their first two cells (a LIBID and a version): each line cut where the header row's columns
+// begin, blanks trimmed from the end of each cell; the header row is checked first.
+std::map<std::string, std::vector<std::string>> TableRows(const std::vector<std::string>& lines,
+                                                          const std::vector<std::string>& headers) {
+  std::vector<size_t> starts;
+  for (const std::string& header : headers) starts.push_back(lines[0].find(header, starts.empty() ? 0 : starts.back()));
+  std::string joined;
+  for (size_t i = 0; i < headers.size(); ++i) joined += (i ? " " : "") + headers[i];
+  std::string squeezed;
+  for (char c : lines[0]) if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+  EXPECT_EQ(squeezed, joined) << lines[0];
+  std::map<std::string, std::vector<std::string>> rows;
+  for (size_t l = 1; l + 1 < lines.size(); ++l) {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < starts.size(); ++i) {
+      std::string cell = lines[l].size() > starts[i] ? lines[l].substr(starts[i], i + 1 < starts.size() ? starts[i + 1] - starts[i] : std::string::npos) : "";
+      while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+      cells.push_back(cell);
+    }
+    rows[cells[0] + " " + cells[1]] = cells;
+  }
+  return rows;
+}
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -95,12 +119,45 @@ TEST(LibsCommand, RegistrationsAsListedAndChecked) {
     else EXPECT_NE(both["types"], only32["types"]);
   }
 
-  ConsoleRun text = Cli({L"libs", L"--check"});
-  EXPECT_EQ(text.exitCode, 3u);
-  EXPECT_NE(text.out.find(WideToUtf8(nowhere.Text()) + "  1.0  0  \"scratch nowhere\"  C:\\nowhere\\none.tlb  (missing)  error"),
-            std::string::npos)
-      << text.out;
-  EXPECT_NE(text.out.find(" libraries, "), std::string::npos);
+  // Text: a header row and columns aligned under it, as list's; every line within 120 columns.
+  for (bool check : {false, true}) {
+    SCOPED_TRACE(check);
+    ConsoleRun text = Cli(check ? std::vector<std::wstring>{L"libs", L"--check"} : std::vector<std::wstring>{L"libs"});
+    EXPECT_EQ(text.exitCode, check ? 3u : 0u);
+    std::vector<std::string> lines = CrLfLines(text.out);
+    ASSERT_GT(lines.size(), 2u);
+    const std::vector<std::string> headers =
+        check ? std::vector<std::string>{"LIBID", "VERSION", "LCID", "STATUS", "FILE", "NAME"}
+              : std::vector<std::string>{"LIBID", "VERSION", "LCID", "FILE", "NAME"};
+    std::map<std::string, std::vector<std::string>> table = TableRows(lines, headers);
+    for (const std::string& line : lines) EXPECT_LE(Utf8ToWide(line).size(), 120u) << line;
+    // The file may be shortened in its middle, to leave the name room.
+    const size_t fileColumn = headers.size() - 2;
+    auto withoutFile = [&](std::vector<std::string> row, const std::string& ending) {
+      if (row.size() != headers.size()) return row;
+      EXPECT_TRUE(row[fileColumn].ends_with(ending)) << row[fileColumn];
+      row[fileColumn] = "";
+      return row;
+    };
+    std::vector<std::string> expected = {WideToUtf8(nowhere.Text()), "1.0", "0", "", "scratch nowhere"};
+    if (check) expected.insert(expected.begin() + 3, "error -6");
+    EXPECT_EQ(withoutFile(table[WideToUtf8(nowhere.Text()) + " 1.0"], " (missing)"), expected);
+    expected = {WideToUtf8(versions.Text()), "a.0", "0", "", "scratch versions"};
+    if (check) expected.insert(expected.begin() + 3, "");
+    std::vector<std::string> row = withoutFile(table[WideToUtf8(versions.Text()) + " a.0"], ".tlb");
+    ASSERT_EQ(row.size(), expected.size());
+    if (check) {
+      EXPECT_EQ(row[3].rfind("ok ", 0), 0u) << row[3];
+      EXPECT_EQ(row[3].substr(row[3].size() - 6), " types") << row[3];
+      row[3] = "";
+    }
+    EXPECT_EQ(row, expected);
+    EXPECT_EQ(lines.back().rfind(std::to_string(listed["libraries"].size()) + " libraries" +
+                                     (check ? ", " : " (not checked)"),
+                                 0),
+              0u)
+        << lines.back();
+  }
 
   ConsoleRun csv = Cli({L"libs", L"--csv", L"--check"});
   EXPECT_EQ(csv.exitCode, 3u);
@@ -200,15 +257,29 @@ TEST(FindCommand, NamesWildcardsAndGuids) {
     const std::string crashLine = "ctrlscope-cli: " + WideToUtf8(crashing) + ": not read: crashed";
     EXPECT_NE(run.err.find(crashLine), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(crashLine), run.err.rfind(crashLine)) << "one line for it";
+    const std::string line = run.err.substr(run.err.find(crashLine), run.err.find("\r\n", run.err.find(crashLine)) - run.err.find(crashLine));
+    EXPECT_EQ(line.find(WideToUtf8(crashing)), line.rfind(WideToUtf8(crashing))) << "the path once: " << line;
   }
+  // --quiet: the same matches, and the libraries that couldn't be read as a count at the end.
+  ConsoleRun loud = Cli({L"find", L"TopBit"}), quiet = Cli({L"find", L"TopBit", L"--quiet"});
+  EXPECT_EQ(quiet.exitCode, 0u);
+  EXPECT_EQ(quiet.out, loud.out);
+  size_t notRead = 0;
+  for (const std::string& line : CrLfLines(loud.err)) notRead += line.find(": not read: ") != std::string::npos;
+  ASSERT_GT(notRead, 0u) << loud.err;
+  EXPECT_EQ(quiet.err, "ctrlscope-cli: " + std::to_string(notRead) + (notRead == 1 ? " library" : " libraries") +
+                           " couldn't be read\r\n");
   // Without a wildcard the whole name must match.
   ConsoleRun part = Cli({L"find", L"TopBi"});
   EXPECT_EQ(part.out.find("Colours.TopBit"), std::string::npos) << part.out;
 
-  ConsoleRun none = Cli({L"find", L"NoSuchNameAnywhere42"});
+  // Nothing found says so; an empty pattern is a usage error.
+  ConsoleRun none = Cli({L"find", L"NoSuchNameAnywhere42", L"--quiet"});
   EXPECT_EQ(none.exitCode, 1u);
   EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("ctrlscope-cli: nothing matches \"NoSuchNameAnywhere42\" in the "), std::string::npos) << none.err;
   ExpectFailure(Cli({L"find"}), 2, {"find needs PATTERN"});
+  ExpectFailure(Cli({L"find", L""}), 2, {"find's PATTERN is empty", "Run ctrlscope-cli find --help"});
 
   ConsoleRun json = Cli({L"find", L"TopBit", L"--json"});
   ASSERT_EQ(json.exitCode, 0u) << json.err;

@@ -12,7 +12,9 @@
 
 #include "cli/cli_fixture.h"
 #include "demo_controls.h"
+#include "driver/program.h"
 #include "support/scratch_class.h"
+#include "support/scratch_key.h"
 
 namespace {
 
@@ -186,6 +188,53 @@ TEST(ListCommand, CsvAndTextHoldTheSameRowsAsJson) {
                                0),
             0u)
       << lines.back();
+}
+
+// Columns on the screen: one for each character of the UTF-8 text.
+size_t Columns(const std::string& line) {
+  return std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+// Rows with many problems and a long name: every line of the text stays within 120 columns, the
+// problems joined by ", " and, past their column's width, the first ones followed by a count.
+TEST(ListCommand, TextLinesFitTheirWidthWhateverTheProblems) {
+  GUID unregistered{};
+  ASSERT_EQ(CoCreateGuid(&unregistered), S_OK);
+  ScratchClass many, two, other;
+  many.RegisterServer(L"C:\\nowhere at all\\a folder with a long name\\and another one below it\\gone.dll");
+  many.RegisterAsControl(L"Scratch Many Problems Control, Named At Such Length That It Must Be Cut");
+  many.SetValue(nullptr, L"Ctrlscope.Scratch.ManyProblems", L"ProgID");
+  many.SetValue(nullptr, Braced(unregistered), L"TypeLib");
+  other.RegisterWithoutServer();
+  ScratchProgId elsewhere(L"Ctrlscope.Scratch.ManyProblems", other.Clsid());
+  // The other architecture's build of a fixture: a server that this bitness can't load.
+  two.RegisterServer(BesideThisProgram(sizeof(void*) == 8 ? L"..\\i686\\fixtures\\variables.dll"
+                                                          : L"..\\x86_64\\fixtures\\variables.dll"));
+  two.RegisterAsControl(L"Scratch Two Problems Control");
+  two.SetValue(nullptr, L"Ctrlscope.Scratch.TwoProblems", L"ProgID");
+  ScratchProgId twoElsewhere(L"Ctrlscope.Scratch.TwoProblems", other.Clsid());
+
+  ConsoleRun text = Cli({L"list", L"--check"});
+  ASSERT_EQ(text.exitCode, 3u) << text.err;
+  std::vector<std::string> lines = CrLfLines(text.out);
+  ASSERT_GT(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_LE(Columns(line), 120u) << line;
+  const size_t problems = lines[0].find("PROBLEMS");
+  ASSERT_NE(problems, std::string::npos) << lines[0];
+  auto cellOf = [&](const ScratchClass& scratch) {
+    for (const std::string& line : lines)
+      if (line.rfind(WideToUtf8(Braced(scratch.Clsid())), 0) == 0)
+        return line.substr(problems, line.find("  ", problems) - problems);
+    return std::string("(no line)");
+  };
+  EXPECT_EQ(cellOf(many), "server missing +3");
+  EXPECT_EQ(cellOf(two), "bitness, progid");
+
+  nlohmann::json document = CliJson(L"list", {L"--check"}, 3);
+  std::map<std::string, nlohmann::json> rows = ByClsid(document);
+  EXPECT_EQ(rows[WideToUtf8(Braced(many.Clsid()))]["problems"],
+            (nlohmann::json{"server missing", "progid", "library", "typelib registration"}))
+      << "the JSON holds every one";
 }
 
 // A sweep finishes past libraries that crash the platform's loader or make it ask for ever more

@@ -11,6 +11,7 @@
 #include "cli/cli_fixture.h"
 #include "ctrlscope_version.h"
 #include "demo_controls.h"
+#include "driver/program.h"
 #include "support/fixtures.h"
 #include "support/foreign_folder.h"
 #include "support/scratch_class.h"
@@ -58,6 +59,27 @@ TEST(ShowCommand, ExitCodesAndMessages) {
     ExpectFailure(Cli(c.arguments), c.exitCode, c.said);
   }
   DeleteFileW(crashing.c_str());
+  DeleteFileW(text.c_str());
+}
+
+// A file that holds no library, named directly or as a class's server: every command that reads
+// a library gives the platform's answer the same way, after the dialog's message.
+TEST(ShowCommand, ThePlatformsCodeIsSaidAlikeByEveryCommandThatReadsALibrary) {
+  const std::wstring text = FileWithoutLibrary();
+  ScratchClass served;
+  served.RegisterServer(text);
+  const std::string code = "Could not load library (0x80029C4A)";
+  const std::string asText = WideToUtf8(text) + ": " + code, asClass = WideToUtf8(Braced(served.Clsid())) + ": " + code;
+  const FailingRun runs[] = {
+      {"show of the file", {L"show", text}, 1, asText.c_str()},
+      {"show --json of the file", {L"show", text, L"--json"}, 1, asText.c_str()},
+      {"show of the class", {L"show", Braced(served.Clsid())}, 1, asClass.c_str()},
+      {"idl of the file", {L"idl", text}, 1, asText.c_str()},
+      {"dump of the file", {L"dump", text}, 1, asText.c_str()},
+      {"dump of the class", {L"dump", Braced(served.Clsid())}, 1, asClass.c_str()},
+      {"compat with the file as NEW", {L"compat", Fixture(L"variables.tlb"), text}, 2, asText.c_str()},
+  };
+  ExpectFailures(runs);
   DeleteFileW(text.c_str());
 }
 
@@ -152,4 +174,51 @@ TEST(ShowCommand, HelpAndVersion) {
   ConsoleRun version = Cli({L"--version"});
   EXPECT_EQ(version.exitCode, 0u);
   EXPECT_EQ(version.out, "ctrlscope-cli " CTRLSCOPE_VERSION "\r\n");
+}
+
+// A library file followed by "\N", as `libs` writes a registered path with its resource index,
+// is that file's Nth library, for every command that reads one.
+TEST(ShowCommand, AFileFollowedByAResourceIndexIsThatLibrary) {
+  const std::wstring file = Fixture(L"functions.dll"), first = file + L"\\1";
+  ConsoleRun indexed = Cli({L"show", first});
+  EXPECT_EQ(indexed.exitCode, 0u) << indexed.err;
+  EXPECT_NE(indexed.out.find("\r\nFile = " + WideToUtf8(first) + "\r\n"), std::string::npos) << indexed.out;
+  nlohmann::json json = CliJson(L"show", {first}, 0);
+  EXPECT_EQ(json["file"], WideToUtf8(first));
+  EXPECT_EQ(json["tree"], CliJson(L"show", {file}, 0)["tree"]);
+  for (const wchar_t* command : {L"idl", L"dump"}) {
+    SCOPED_TRACE(WideToUtf8(command));
+    ConsoleRun run = Cli({command, first});
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(run.out, Cli({command, file}).out);
+  }
+  ConsoleRun same = Cli({L"compat", first, file});
+  EXPECT_EQ(same.exitCode, 0u) << same.out << same.err;
+
+  const std::string seventh = WideToUtf8(file) + "\\7: Could not load library (0x";
+  const FailingRun runs[] = {
+      {"an index the file has no library for", {L"show", file + L"\\7"}, 1, seventh.c_str()},
+      {"... for dump", {L"dump", file + L"\\7"}, 1, seventh.c_str()},
+      {"an index that is no number", {L"show", file + L"\\x"}, 1, "no control, class or file is named"},
+      {"an index after a file that doesn't exist", {L"show", L"C:\\nowhere\\none.dll\\1"}, 1,
+       "no control, class or file is named"},
+      {"an index after a folder", {L"show", BesideThisProgram(L"fixtures") + L"\\1"}, 1,
+       "no control, class or file is named"},
+  };
+  ExpectFailures(runs);
+}
+
+// A class that only the other bitness registers: show and dump say so, and which of the two
+// programs reads it.
+TEST(ShowCommand, AClassOfTheOtherBitnessAloneNamesTheProgramThatReadsIt) {
+  const bool own64 = sizeof(void*) == 8;
+  ScratchClass other(own64 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
+  other.RegisterServer(Fixture(L"variables.dll"));
+  const std::string clsid = WideToUtf8(Braced(other.Clsid()));
+  const std::string said = clsid + " is registered for " + (own64 ? "32-bit" : "64-bit") + " hosts only";
+  const std::string reader = own64 ? "the x86 program" : "the x64 program";
+  for (const wchar_t* command : {L"show", L"dump"}) {
+    SCOPED_TRACE(WideToUtf8(command));
+    ExpectFailure(Cli({command, Braced(other.Clsid())}), 1, {said, reader});
+  }
 }

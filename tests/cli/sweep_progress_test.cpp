@@ -186,11 +186,14 @@ TEST(SweepProgress, OnAConsoleOneLineIsRewrittenInPlaceAndClearedAndQuietWritesN
     EXPECT_EQ(shown.run.out, reference.out) << "the listing is the same with standard error a console";
     EXPECT_GT(ExpectProgressInPlace(shown.seen, sweep, kWide, end), 0u) << "the line was seen";
 
+    // --quiet may say less on standard error (find counts the libraries it couldn't read).
+    const ConsoleRun quietReference = Cli(With(sweep.arguments, L"--quiet"));
     Watched quiet = RunWatched(screen, false, With(sweep.arguments, L"--quiet"));
     ASSERT_TRUE(quiet.run.finished);
     EXPECT_EQ(quiet.run.exitCode, reference.exitCode);
     EXPECT_EQ(quiet.run.out, reference.out);
-    EXPECT_EQ(ExpectProgressInPlace(quiet.seen, sweep, kWide, end), 0u) << "--quiet shows no line";
+    EXPECT_EQ(ExpectProgressInPlace(quiet.seen, sweep, kWide, AsShown(quietReference.err, kWide, kTall)), 0u)
+        << "--quiet shows no line";
   }
 }
 

@@ -71,6 +71,12 @@ TEST(UsageErrors, SayWhatWasMeant) {
       {{L"probe", SystemFolder()},
        1,
        "\"" + folder + "\" is a folder: name a library file in it, a CLSID or a control"},
+      {{L"--help", L"lst"}, 2, "unknown command \"lst\"; did you mean \"list\"?"},
+      {{L"/?", L"lst"}, 2, "unknown command \"lst\"; did you mean \"list\"?"},
+      {{L"--help", L"frobnicate"},
+       2,
+       "unknown command \"frobnicate\"; the commands are show, idl, dump, list, libs, find, probe, doctor, diff, compat"},
+      {{L"find", L""}, 2, "find's PATTERN is empty: give a name, a name with * and ? in it, or a braced GUID"},
       {{}, 2, "a command is required"},
   };
   for (const auto& c : cases) {
@@ -104,6 +110,12 @@ TEST(Help, EachCommandHasItsOwn) {
     EXPECT_TRUE(help.out.starts_with(std::string("Usage: ctrlscope-cli ") + command.usage + "\r\n")) << help.out;
     EXPECT_EQ(Cli({name, L"/?"}).out, help.out);
     EXPECT_EQ(Cli({name, L"-h"}).out, help.out);
+    // Help first, then the command: the same help.
+    for (const wchar_t* asked : {L"--help", L"/?", L"-h"}) {
+      ConsoleRun first = Cli({asked, name});
+      EXPECT_EQ(first.exitCode, 0u) << WideToUtf8(asked);
+      EXPECT_EQ(first.out, help.out) << WideToUtf8(asked);
+    }
     // Its own paragraphs, none of another's.
     const bool namesLibraries = std::string(command.options).find("TARGET") != std::string::npos;
     EXPECT_EQ(help.out.find("TARGET is taken in this order") != std::string::npos, namesLibraries);
