@@ -62,7 +62,7 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   size_t matches = 0;
   Json found = Json::array(), unread = Json::array();
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::string file = WideToUtf8(files[i].path);
+    const std::string file = WideToUtf8(files[i].shown);
     if (!searched[i].failure.empty()) {
       if (options.json) unread.push_back({{"file", file}, {"message", searched[i].failure}});
       else Fail(err, file + ": not read: " + searched[i].failure);
