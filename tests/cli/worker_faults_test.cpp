@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "cli/worker.h"
-#include "cli/worker_sweep.h"
+#include "cli/workers/worker.h"
+#include "cli/workers/worker_sweep.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
 #include "driver/program.h"
