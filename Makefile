@@ -37,6 +37,10 @@ bench: prefix
 	  wine $(B)/x86_64/ctrlscope_bench.exe
 	@tools/with-display.sh $(PREFIX)-crowded env WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" \
 	  wine $(B)/x86_64/ctrlscope_bench.exe --list
+	@for n in 656 1000; do \
+	  printf 'report page of 500 machines by %s controls, its load in headless Chromium: ' $$n; \
+	  python3 tests/report/report_browser_test.py --load-time $(B)/x86_64/ctrlscope-bench-report-$$n.html; \
+	done
 
 dist: build
 	@tools/make-dist.sh $(B) $(CURDIR)/dist

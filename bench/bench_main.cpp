@@ -11,6 +11,7 @@
 
 #include "bench/large_library.h"
 #include "bench/list_bench.h"
+#include "bench/report_bench.h"
 #include "bench/timing.h"
 #include "cli/commands/compat_command.h"
 #include "cli/commands/dump_command.h"
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
   if (CoInitialize(nullptr) != S_OK) return 2;
   // In the crowded prefix: the console program's sweep of every control.
   if (argc > 1 && std::strcmp(argv[1], "--list") == 0) return RunListBench();
+  // The same prefix's report alone (its part of --list).
+  if (argc > 1 && std::strcmp(argv[1], "--report") == 0) return RunReportBench();
   InitCommonControls();
   std::vector<std::pair<std::string, double>> ratios;
 

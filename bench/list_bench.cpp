@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/report_bench.h"
 #include "bench/timing.h"
 #include "cli/commands/list_command.h"
 #include "cli/output/output.h"
@@ -246,5 +247,6 @@ int RunListBench() {
   std::printf("list: %.3f\n", listed / rawWalk);
   std::printf("list --check jobs speed-up: %.3f\n", oneJob / list);
   std::printf("find --jobs 1: %.3f\n", findRatio);
+  if (int failed = RunReportBench()) return failed;
   return RunDoctorBench();
 }

@@ -3,12 +3,20 @@
 #include "discovery/doctor_steps.h"
 
 DoctorStep CreateStep(const ClassInView& target, const ServerFound& server, const DoctorOptions& options,
-                      DoctorHelpers& helpers, std::optional<bool>& created) {
+                      DoctorHelpers& helpers, ViewDiagnosis& diagnosis) {
+  if (server.outOfProcess)
+    return Skipped("create", "served out of process: hosts start its program, and doctor makes in-process instances only");
   if (!options.create) return Skipped("create", "not created: --create runs the control's code to try");
+  std::optional<bool>& created = diagnosis.created;
   created = false;
   if (!server.usable) return Skipped("create", "no server file that this view loads");
   StepFindings findings("create");
-  Creation made = helpers.Create(target.clsid, server.file, target.view);
+  Creation made = helpers.Create(target.clsid, server.viewPath, target.view);
+  if (!made.unavailable.empty()) {
+    created.reset();
+    diagnosis.unchecked = made.unavailable;
+    return Skipped("create", made.unavailable);
+  }
   const std::string again = "run the control's setup again; if that doesn't help, its maker must fix it";
   if (!made.problem.empty()) {
     findings.Add(StepStatus::Fail, made.problem, again);

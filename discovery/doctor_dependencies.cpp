@@ -42,7 +42,7 @@ void CheckManifest(const ServerFound& server, const PeFacts& facts, RegistryView
   if (!facts.manifestAssemblies) return;
   const std::string name = WideToUtf8(FileNameOf(server.file));
   std::string unavailable;
-  std::optional<DWORD> made = helpers.ActivationContext(server.file, view, &unavailable);
+  std::optional<DWORD> made = helpers.ActivationContext(server.viewPath, view, &unavailable);
   if (!made) {
     findings.Add(StepStatus::Warn, "the manifest of " + name + " can't be checked: " + unavailable,
                  "put the other architecture's ctrlscope-cli beside this one (as the release zip has it)");

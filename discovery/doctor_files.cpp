@@ -1,12 +1,35 @@
+// What doctor reads of a server or program file: its PE facts, its manifests, once per run.
 #include "discovery/doctor_files.h"
 
 #include <cwctype>
+
+#include "common/scoped.h"
 
 #include "discovery/class_lookup.h"
 #include "discovery/pe_exports.h"
 #include "discovery/pe_image.h"
 #include "discovery/pe_imports.h"
 #include "discovery/pe_manifest.h"
+
+namespace {
+
+constexpr DWORD kMostManifestFile = 1 << 20;
+
+// A text file of at most a megabyte, whole; none when it can't be read.
+std::optional<std::string> ReadSmallFile(const std::wstring& path) {
+  KernelHandle file(NullIfInvalid(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  LARGE_INTEGER size{};
+  if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMostManifestFile) return std::nullopt;
+  std::string text(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!text.empty() && (!ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
+                        read != text.size()))
+    return std::nullopt;
+  return text;
+}
+
+}  // namespace
 
 std::shared_ptr<DoctorFiles> NewDoctorFiles() { return std::make_shared<DoctorFiles>(); }
 
@@ -28,6 +51,11 @@ const PeFacts& DoctorFiles::Read(const std::wstring& path) {
   facts.imports = ImportedDlls(image);
   facts.delayImports = DelayImportedDlls(image);
   if (std::optional<std::string> manifest = ManifestResource(image)) facts.manifestAssemblies = DependentAssemblies(*manifest);
+  if (facts.pe && !facts.dll) {
+    std::optional<std::string> manifest = ManifestResource(image, 1);
+    if (!manifest) manifest = ReadSmallFile(path + L".manifest");
+    if (manifest) facts.programClasses = DeclaredClasses(*manifest);
+  }
   return facts;
 }
 
@@ -35,9 +63,19 @@ bool MachineFitsView(WORD machine, RegistryView view) {
   return machine == (view == RegistryView::Bits64 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
 }
 
-const char* BitsName(RegistryView view) { return view == RegistryView::Bits64 ? "64-bit" : "32-bit"; }
-
-std::string MachineDll(const PeFacts& facts) {
-  const bool vowel = !facts.machineName.empty() && (facts.machineName[0] == 'x' || facts.machineName[0] == 'a');
-  return (vowel ? "an " : "a ") + facts.machineName + " DLL";
+bool MachineRunsHere(WORD machine) {
+  return machine == IMAGE_FILE_MACHINE_I386 || (machine == IMAGE_FILE_MACHINE_AMD64 && ViewExists(RegistryView::Bits64));
 }
+
+namespace {
+
+std::string MachineFile(const PeFacts& facts, const char* kind) {
+  const bool vowel = !facts.machineName.empty() && (facts.machineName[0] == 'x' || facts.machineName[0] == 'a');
+  return (vowel ? "an " : "a ") + facts.machineName + " " + kind;
+}
+
+}  // namespace
+
+std::string MachineDll(const PeFacts& facts) { return MachineFile(facts, "DLL"); }
+
+std::string MachineProgram(const PeFacts& facts) { return MachineFile(facts, "program"); }

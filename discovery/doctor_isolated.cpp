@@ -4,7 +4,7 @@
 
 #include "common/com_ptr.h"
 #include "common/scoped.h"
-#include "discovery/doctor.h"
+#include "discovery/doctor_isolated.h"
 
 namespace {
 

@@ -61,3 +61,30 @@ DoctorStep RegistrationStep(ClassInView& target) {
                      " on its server from an administrator's prompt");
   return findings.Done();
 }
+
+DoctorStep FileRegistrationStep(const std::wstring& path, RegistryView view, DoctorFiles& files) {
+  StepFindings findings("registration");
+  const PeFacts& facts = files.Read(path);
+  if (facts.pe && !facts.dll) {
+    if (facts.programClasses.empty()) {
+      findings.Add(StepStatus::Fail,
+                   "no class's LocalServer32 names this program, and its manifest declares no registration-free "
+                   "classes: it is no COM server",
+                   "name the control's own DLL or OCX; a program that serves classes registers them when it is run "
+                   "once with /RegServer");
+    } else {
+      std::string classes;
+      for (const std::string& clsid : facts.programClasses) classes += (classes.empty() ? "" : ", ") + clsid;
+      findings.Add(StepStatus::Ok, "no class's LocalServer32 names this program; its manifest declares "
+                                   "registration-free classes, which it creates for itself: " + classes);
+    }
+    return findings.Done();
+  }
+  // A server registers itself for the bitness it was built for.
+  RegistryView own = view;
+  if (facts.pe && (facts.machine == IMAGE_FILE_MACHINE_I386 || facts.machine == IMAGE_FILE_MACHINE_AMD64))
+    own = facts.machine == IMAGE_FILE_MACHINE_I386 ? RegistryView::Bits32 : RegistryView::Bits64;
+  findings.Add(StepStatus::Fail, "no class is registered with this server",
+               "register it with " + RegsvrOfView(own) + " \"" + WideToUtf8(path) + "\" from an administrator's prompt");
+  return findings.Done();
+}

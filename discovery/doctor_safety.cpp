@@ -61,6 +61,17 @@ std::optional<std::wstring> BrowserAlternate(const std::wstring& clsidText, Regi
   return std::wstring(text);
 }
 
+// A class's name (its key's default value) in the view, or "no name".
+std::string ClassName(const CLSID& clsid, RegistryView view) {
+  const ClassInView named = ClassOfView(clsid, view);
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, (L"CLSID\\" + named.clsidText).c_str(), 0, KEY_READ | ViewAccess(view),
+                    key.Put()) != ERROR_SUCCESS)
+    return "not registered in this view";
+  std::optional<std::wstring> text = KeyValue(key.Get(), L"");
+  return text && !text->empty() ? WideToUtf8(*text) : "no name";
+}
+
 const char* ViewSuffix(RegistryView view) {
   return view == RegistryView::Bits32 && ViewExists(RegistryView::Bits64) ? " (32-bit view)" : "";
 }
@@ -88,7 +99,14 @@ DoctorStep ProgIdStep(const ClassInView& target) {
     if (registration.progIdMatches)
       findings.Add(StepStatus::Ok, name + " names the class");
     else if (std::optional<CLSID> named = ClassOfProgId(*registration.progId))
-      findings.Add(StepStatus::Fail, name + " names another class, " + GuidText(*named), remedy);
+      // Another class holds the name: hosts that create this one by its CLSID still do.
+      findings.Add(StepStatus::Warn,
+                   name + " names another class, " + GuidText(*named) + " (" + ClassName(*named, target.view) +
+                       "): a host that creates it by this ProgID gets that class; one that creates it by its CLSID "
+                       "gets this one",
+                   "create it by its CLSID " + WideToUtf8(target.clsidText) +
+                       "; if the ProgID is to be its own, register the control's server again with " +
+                       RegsvrOfView(target.view));
     else
       findings.Add(StepStatus::Fail, name + " names no class", remedy);
   }

@@ -4,6 +4,7 @@
 #include "common/utf8.h"
 #include "discovery/doctor_steps.h"
 #include "discovery/loader_search.h"
+#include "discovery/local_server.h"
 #include "discovery/server_machine.h"
 
 namespace {
@@ -30,7 +31,67 @@ std::string Again(const ClassInView& target) {
   return "reinstall the control, or register its server where it is now with " + RegsvrOfView(target.view);
 }
 
+// A program registers its classes itself: such servers do it when run with /RegServer.
+constexpr char kProgramAgain[] =
+    "reinstall the program that serves the class, or register it where it is now by running it once with /RegServer";
+
+// The server checks of a program (its existence, kind and machine), which COM starts as a
+// process of its own: a class's LocalServer32, or a program given as a file.
+void CheckProgramFile(const std::wstring& file, DoctorFiles& files, StepFindings& findings, ServerFound& found,
+                      const std::string& remedy) {
+  const std::string shown = WideToUtf8(file);
+  const PeFacts& facts = files.Read(file);
+  found.outOfProcess = true;
+  if (!facts.opened) {
+    findings.Add(StepStatus::Fail, shown + " doesn't exist", remedy);
+    return;
+  }
+  found.file = file;
+  if (!facts.pe || facts.dll) {
+    findings.Add(StepStatus::Fail, shown + (facts.pe ? " is a DLL, not a program" : " is not a program"), remedy);
+    return;
+  }
+  if (!MachineRunsHere(facts.machine)) {
+    findings.Add(StepStatus::Fail, shown + " is " + MachineProgram(facts) + ": this machine doesn't run it",
+                 "install the build of the program for this machine");
+    return;
+  }
+  findings.Add(StepStatus::Ok, shown + ", " + MachineProgram(facts));
+}
+
+// A class served out of process: the program of LocalServer32's command line, which COM starts.
+DoctorStep LocalServerStep(const ClassInView& target, HKEY serverKey, DoctorFiles& files, ServerFound& found) {
+  StepFindings findings("server");
+  found.outOfProcess = true;  // whatever its program turns out to be
+  DWORD type = REG_NONE;
+  std::optional<std::wstring> stored = KeyValue(serverKey, L"", &type);
+  if (stored && type != REG_SZ && type != REG_EXPAND_SZ) {
+    findings.Add(StepStatus::Fail, "LocalServer32's value is " + TypeName(type) + ", not a command line", kProgramAgain);
+    return findings.Done();
+  }
+  const std::wstring line = !stored ? std::wstring() : type == REG_EXPAND_SZ ? ExpandForView(*stored, target.view) : *stored;
+  const std::wstring program = ProgramOfCommandLine(line, target.view);
+  if (program.empty()) {
+    findings.Add(StepStatus::Fail, "LocalServer32 names no program", kProgramAgain);
+    return findings.Done();
+  }
+  findings.Add(StepStatus::Ok, "served out of process (LocalServer32): hosts of either bitness ask COM, which starts "
+                               "its program as a separate process");
+  CheckProgramFile(program, files, findings, found, kProgramAgain);
+  return findings.Done();
+}
+
 }  // namespace
+
+DoctorStep FileServerStep(const std::wstring& path, RegistryView view, DoctorFiles& files, ServerFound& found) {
+  StepFindings findings("server");
+  const PeFacts& facts = files.Read(path);
+  if (facts.pe && !facts.dll)
+    CheckProgramFile(path, files, findings, found, "name the control's own DLL or OCX, or a program that serves classes");
+  else
+    CheckServerFile(path, view, files, findings, found);
+  return findings.Done();
+}
 
 void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& files, StepFindings& findings,
                      ServerFound& found) {
@@ -44,6 +105,7 @@ void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& f
     return;
   }
   found.file = file;
+  found.viewPath = PathOfView(file, view);
   if (machine == ServerMachine::TypeLibrary) {
     findings.Add(StepStatus::Fail, shown + " is a type library, not a DLL",
                  "register the control's own DLL or OCX (its setup or " + RegsvrOfView(view) + " does)");
@@ -74,11 +136,10 @@ DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound
   RegKey holder;
   const HKEY serverKey = OpenBelow(target, L"InprocServer32", holder);
   if (!serverKey) {
-    const bool local = ClassKeyExists(target, L"LocalServer32");
-    findings.Add(StepStatus::Fail,
-                 local ? "no InprocServer32 key: the class is served by a program (LocalServer32), not in-process"
-                       : "no InprocServer32 key",
-                 Again(target));
+    RegKey localHolder;
+    if (const HKEY localKey = OpenBelow(target, L"LocalServer32", localHolder))
+      return LocalServerStep(target, localKey, files, found);
+    findings.Add(StepStatus::Fail, "no InprocServer32 key", Again(target));
     return findings.Done();
   }
   DWORD type = REG_NONE;
@@ -107,6 +168,7 @@ DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound
     file = where.file;
   }
   CheckServerFile(file, target.view, files, findings, found);
+  if (!found.file.empty() && IsAbsolute(expanded)) found.viewPath = expanded;
 
   std::optional<std::wstring> model = KeyValue(serverKey, L"ThreadingModel");
   if (!model || model->empty()) {

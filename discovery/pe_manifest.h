@@ -10,6 +10,10 @@
 // language). None when the image has no such resource.
 std::optional<std::string> ManifestResource(const PeImage& image, unsigned id = 2);
 
+// The classes a manifest declares for registration-free activation: the clsid of each
+// <comClass>, in its order.
+std::vector<std::string> DeclaredClasses(const std::string& manifest);
+
 // The assemblies a manifest depends on, each "name version processorArchitecture" as far as the
 // manifest gives them, in its order.
 std::vector<std::string> DependentAssemblies(const std::string& manifest);

@@ -71,3 +71,13 @@ std::wstring FileOfView(const std::wstring& path, RegistryView view) {
   const wchar_t* seen = view == RegistryView::Bits32 ? L"\\SysWOW64" : L"\\Sysnative";
   return std::wstring(windows) + seen + path.substr(system.size());
 }
+
+std::wstring PathOfView(const std::wstring& file, RegistryView view) {
+  if (view == OwnView() || !Is64BitMachine()) return file;
+  wchar_t windows[MAX_PATH] = {};
+  UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return file;
+  const std::wstring seen = std::wstring(windows) + (view == RegistryView::Bits32 ? L"\\SysWOW64" : L"\\Sysnative");
+  if (!StartsWithFolder(file, seen)) return file;
+  return std::wstring(windows) + L"\\System32" + file.substr(seen.size());
+}

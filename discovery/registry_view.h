@@ -24,3 +24,8 @@ std::wstring ExpandForView(const std::wstring& text, RegistryView view);
 // the same one: the system folder of a 32-bit process is SysWOW64, and a 32-bit process reaches
 // the 64-bit one through Sysnative.
 std::wstring FileOfView(const std::wstring& path, RegistryView view);
+
+// FileOfView undone: the name that a process of the view's bitness gives the file that this
+// process opens at file (System32 for this process's SysWOW64 or Sysnative), for a process of the
+// view to open it itself.
+std::wstring PathOfView(const std::wstring& file, RegistryView view);

@@ -4,8 +4,10 @@ set -eu
 packages="cmake ninja-build make g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 googletest libwine-dev nlohmann-json3-dev libcli11-dev
   wine wine64 wine32:i386 fonts-wine fonts-liberation xvfb xauth imagemagick"
+# The tests' browser, which opens the pages that report writes.
+test_packages="chromium chromium-driver"
 missing=""
-for p in $packages; do
+for p in $packages $test_packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0

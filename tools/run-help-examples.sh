@@ -26,6 +26,7 @@ for command in $commands; do
       0:*) ;;
       3:*" --check"*) ;;
       3:"ctrlscope-cli doctor "*) ;;  # a step that failed is what doctor is asked to find
+      3:"ctrlscope-cli report "*) ;;  # so is a control with a problem on a report's page
       *) fail "the example \"$example\" exited with $rc" ;;
     esac
   done

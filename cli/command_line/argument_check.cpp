@@ -93,9 +93,12 @@ ArgumentCheck CheckCommand(const CLI::App& app, const Command* command, const st
       }
       continue;
     }
-    if (given == options.positional.size())
+    // The last argument may take many.
+    const bool many =
+        given > 0 && given == options.positional.size() && options.positional[given - 1]->get_expected_max() > 1;
+    if (given == options.positional.size() && !many)
       return Usage(Quoted(argument) + " is one argument too many: ctrlscope-cli " + help->usage, command);
-    ++given;
+    if (!many) ++given;
   }
   if (given < options.positional.size() && options.positional[given]->get_required())
     return Usage(name + " needs " + options.positional[given]->get_name() + ": ctrlscope-cli " + help->usage, command);

@@ -15,6 +15,7 @@
 // the timeout, the view, the jobs, the output's file.
 enum class OptionKind {
   Argument,  // a required argument: TARGET, BEFORE, ...
+  Arguments, // one required argument or more, each checked as an argument: FILE...
   Rest,      // every argument that follows, as given (the workers')
   Flag,      // --json, --check, ...
   Form,      // a form of the output (--json, --csv): a flag, of which a command takes one at most
@@ -23,6 +24,7 @@ enum class OptionKind {
   Seconds,   // --timeout: positive and finite
   Jobs,      // --jobs: 1 to 64
   File,      // --output: a file name, not empty
+  Text,      // --title: any text
   Hidden,    // a flag for the program's own tools: in no help and no suggestion
 };
 
@@ -54,7 +56,7 @@ class GivenArguments {
   std::optional<int> View(const char* name) const;             // empty when not given
   std::optional<unsigned> Jobs(const char* name) const;        // empty when not given
   double Seconds(const char* name, double otherwise) const;    // otherwise when not given
-  const std::vector<std::string>& Rest(const char* name) const;
+  const std::vector<std::string>& Rest(const char* name) const;  // Rest and Arguments
 
  private:
   const Value& Find(const char* name) const;

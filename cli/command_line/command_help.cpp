@@ -45,7 +45,7 @@ std::string ProgramHelp() {
       "  --help, -h, /?  this help; after a command, that command's\n"
       "  --version       print the version and exit\n\n"
       "Exit codes: 0 success; 1 a failure, said on standard error; 2 a usage error. list --check,\n"
-      "diff and compat have codes of their own: see their --help.\n";
+      "diff, compat and report have codes of their own: see their --help.\n";
   return text;
 }
 

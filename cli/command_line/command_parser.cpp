@@ -10,6 +10,7 @@ CLI::Option* Declare(CLI::App& command, const OptionDeclaration& option, GivenAr
   switch (option.kind) {
     case OptionKind::Argument: return command.add_option(option.name, value.text)->required();
     case OptionKind::Rest: return command.add_option(option.name, value.rest)->expected(-1);
+    case OptionKind::Arguments: return command.add_option(option.name, value.rest)->required()->expected(-1);
     case OptionKind::Flag:
     case OptionKind::Form: return command.add_flag(option.name, value.flag);
     case OptionKind::Hidden: return command.add_flag(option.name, value.flag)->group("");

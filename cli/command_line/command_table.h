@@ -29,6 +29,7 @@
   COMMAND(doctor)                   \
   COMMAND(diff)                     \
   COMMAND(compat)                   \
+  COMMAND(report)                   \
   COMMAND(worker)
 
 // Every command, in the order of the program's --help.

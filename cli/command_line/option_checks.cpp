@@ -68,6 +68,7 @@ const char* WhatItTakes(OptionKind kind) {
     case OptionKind::Seconds: return "a positive number of seconds";
     case OptionKind::Jobs: return "a number of sweeps at once, 1 to 64";
     case OptionKind::File: return "a file name";
+    case OptionKind::Text: return "a text";
     default: return nullptr;
   }
 }

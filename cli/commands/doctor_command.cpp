@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "cli/workers/companion.h"
 #include "cli/workers/doctor_workers.h"
 #include "cli/output/exit_codes.h"
 #include "cli/output/json_output.h"
@@ -14,6 +15,7 @@
 #include "common/guid_text.h"
 #include "discovery/class_lookup.h"
 #include "discovery/class_registration.h"
+#include "discovery/local_server.h"
 #include "discovery/server_machine.h"
 
 namespace {
@@ -94,27 +96,32 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
     ServerMachine machine = ServerMachine::Unknown;
     if (ReadServerMachine(target->path, &machine) && machine == ServerMachine::TypeLibrary)
       return Fail(err, WideToUtf8(options.target) + " is a type library, not a control's server");
-    // Every class of either view whose server is this file, each once.
+    // Every class of either view whose server is this file, in-process or out of it, each once.
     for (RegistryView view : {RegistryView::Bits32, RegistryView::Bits64}) {
       if (!ViewExists(view)) continue;
-      for (const CLSID& clsid : ClassesServedBy(target->path, view)) {
+      std::vector<CLSID> served = ClassesServedBy(target->path, view);
+      for (const CLSID& clsid : ClassesStartingProgram(target->path, view)) served.push_back(clsid);
+      for (const CLSID& clsid : served) {
         bool known = false;
         for (const Diagnosed& d : diagnosed) known = known || IsEqualCLSID(*d.clsid, clsid);
         if (!known) diagnosed.push_back({clsid, {}});
       }
     }
   }
-  bool failed = false;
+  bool failed = false, unchecked = false;
   for (Diagnosed& d : diagnosed) {
     for (RegistryView view : views) {
       d.views.push_back(DiagnoseClass(*d.clsid, view, doctorOptions, helpers, *files));
       failed = failed || Verdict(d.views.back()) == StepStatus::Fail;
+      unchecked = unchecked || Verdict(d.views.back()) == StepStatus::Skip;
     }
   }
   std::vector<ViewDiagnosis> fileAlone;
   if (target->kind == Target::Kind::File && diagnosed.empty()) {
-    for (RegistryView view : views) fileAlone.push_back(DiagnoseUnregisteredServer(target->path, view, helpers, *files));
-    failed = true;
+    for (RegistryView view : views) {
+      fileAlone.push_back(DiagnoseUnregisteredServer(target->path, view, helpers, *files));
+      failed = failed || Verdict(fileAlone.back()) == StepStatus::Fail;
+    }
   }
 
   const std::string targetText = WideToUtf8(options.target);
@@ -144,7 +151,7 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
     }
   }
   if (!out.Flush()) return Fail(err, "the output could not be written");
-  return failed ? EXIT_SOME_FAILED : EXIT_OK;
+  return ExitOfCheckedViews(failed, unchecked);
 }
 
 namespace {
@@ -180,7 +187,8 @@ extern const Command doctorCommand = {
   --json             write one JSON document instead of text
 )",
      R"(Exit codes: 0 no step failed in any view asked for (warnings allowed); 1 TARGET names no
-class and no server; 2 usage error; 3 some view fails.
+class and no server, or a view couldn't be checked (its companion is missing) and none failed;
+2 usage error; 3 some view fails.
 )",
      R"(ctrlscope-cli doctor {0BE35203-8F91-11CE-9DE3-00AA004BB851}
 ctrlscope-cli doctor {0BE35203-8F91-11CE-9DE3-00AA004BB851} --view 64 --json

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/workers/companion.h"
 #include "cli/output/control_row.h"
 #include "cli/output/csv_field.h"
 #include "cli/output/exit_codes.h"
@@ -182,9 +183,11 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
     ProgressLine progress("checked", rows.size(), "controls", options.quiet);
     check->Finish(rows, [&](size_t done) { progress.Update(done); });
   }
+  std::optional<std::string> unprobed;
   if (options.probe) {
     ProgressLine progress("probed", rows.size(), "controls", options.quiet);
-    ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds), jobs, [&](size_t done) { progress.Update(done); });
+    unprobed = ProbeControlRows(view, rows, TimeoutMs(options.timeoutSeconds), jobs,
+                                [&](size_t done) { progress.Update(done); });
   }
   FindProblems(rows);
 
@@ -200,11 +203,12 @@ int RunList(const ListOptions& options, Output& out, Output& err) {
     WriteText(rows, out);
     out.Utf8(std::to_string(rows.size()) + " controls: " + std::to_string(rows.size() - failed) + " ok, " +
              std::to_string(failed) + " failed (libraries " + (options.check ? "checked" : "not checked") +
-             (options.probe ? ", instances probed" : "") + "), " + std::to_string(scriptable) +
+             (options.probe && !unprobed ? ", instances probed" : "") + "), " + std::to_string(scriptable) +
              " safe for scripting without a kill bit (marked !)\r\n");
   }
   if (!out.Flush()) return Fail(err, "the output could not be written");
-  return options.check && failed > 0 ? EXIT_SOME_FAILED : EXIT_OK;
+  if (unprobed) Fail(err, "the instances weren't probed: " + *unprobed);
+  return ExitOfCheckedViews(options.check && failed > 0, unprobed.has_value());
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "cli/workers/worker.h"
 #include "cli/workers/worker_protocol.h"
 #include "common/guid_text.h"
+#include "discovery/local_server.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ int RunProbe(const ProbeOptions& options, Output& out, Output& err) {
   if (target->kind == Target::Kind::File) return Fail(err, name + " is a file, not a class: name a CLSID or a control");
   if (target->kind == Target::Kind::Library) return Fail(err, name + " is a type library, not a class");
 
+  if (IsServedOutOfProcess(target->clsid, OwnView()))
+    return Fail(err, name + ": the class is served out of process (LocalServer32): hosts start its program as a "
+                            "separate process, and probe makes in-process instances only");
   const std::string clsid = GuidText(target->clsid);
   Worker worker;
   if (!worker.Start({}, {L"probe", Utf8ToWide(clsid)}, TimeoutMs(options.timeoutSeconds)))

@@ -160,6 +160,8 @@ std::optional<SavedList> ReadSavedList(const std::wstring& path, std::string& er
       return std::nullopt;
     }
   }
+  for (auto [field, text] : {std::pair{"computer", &list.computer}, std::pair{"collected", &list.collected}})
+    if (const auto found = document.find(field); found != document.end() && found->is_string()) *text = *found;
   list.controls = std::move(document["controls"]);
   return list;
 }

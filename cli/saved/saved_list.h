@@ -8,6 +8,8 @@
 // A document that `list --json` wrote, read back.
 struct SavedList {
   int view = 0;             // 32 or 64: "view", or else the view of "architecture"
+  std::string computer;     // where and when it was collected: "" for a list saved without them
+  std::string collected;
   nlohmann::json controls;  // an array of objects, each with a "clsid" string
 };
 

@@ -1,10 +1,12 @@
 #include "cli/workers/doctor_workers.h"
 
+#include "cli/workers/companion.h"
 #include "cli/workers/crash_report.h"
 #include "cli/output/output.h"
 #include "cli/workers/worker.h"
 #include "cli/workers/worker_protocol.h"
 #include "common/guid_text.h"
+#include "discovery/doctor_isolated.h"
 
 namespace {
 
@@ -14,11 +16,6 @@ void Answer(const std::string& line) {
   Output& out = StandardOutput();
   out.Utf8(line + "\n");
   out.Flush();
-}
-
-const char* CompanionNeeded(RegistryView view) {
-  return view == RegistryView::Bits32 ? "the 32-bit companion (x86\\ctrlscope-cli.exe) is needed"
-                                      : "the 64-bit companion (x64\\ctrlscope-cli.exe) is needed";
 }
 
 // The worker's one answer line, or what happened instead (in *problem).
@@ -54,11 +51,11 @@ std::optional<DWORD> WorkerHelpers::MakeContextOfView(const std::wstring& server
   // The platform's own manifest reader runs none of the control's code: this process does it for
   // its own view.
   if (view == OwnView()) return MakeActivationContext(server);
-  const std::wstring exe = Companion(view);
-  if (exe.empty()) {
-    *unavailable = CompanionNeeded(view);
+  if (std::optional<std::string> missing = MissingCompanion(view)) {
+    *unavailable = *missing;
     return std::nullopt;
   }
+  const std::wstring exe = Companion(view);
   std::string line, problem;
   if (!Ask(exe, {L"actctx", server}, kLibraryStallMs, line, problem)) {
     *unavailable = problem;
@@ -85,11 +82,11 @@ LibraryIdentity WorkerHelpers::ReadLibrary(const std::wstring& path, const CLSID
 
 Creation WorkerHelpers::Create(const CLSID& clsid, const std::wstring& server, RegistryView view) {
   Creation creation;
-  const std::wstring exe = WorkerOf(view);
-  if (view != OwnView() && exe.empty()) {
-    creation.problem = CompanionNeeded(view);
+  if (std::optional<std::string> missing = MissingCompanion(view)) {
+    creation.unavailable = *missing;
     return creation;
   }
+  const std::wstring exe = WorkerOf(view);
   std::string line;
   if (!Ask(exe, {L"create", Utf8ToWide(GuidText(clsid)), server}, createTimeoutMs_, line, creation.problem))
     return creation;

@@ -1,5 +1,6 @@
 #include "cli/workers/health_sweeps.h"
 
+#include "cli/workers/companion.h"
 #include "cli/workers/doctor_workers.h"
 #include "cli/workers/worker_protocol.h"
 #include "common/guid_text.h"
@@ -15,18 +16,6 @@ std::vector<std::string> Keys(const std::vector<ControlHealth>& rows) {
 }
 
 }  // namespace
-
-std::wstring Companion(RegistryView view) {
-  std::wstring self = ThisProgram();
-  std::wstring folder = self.substr(0, self.find_last_of(L"\\/"));
-  std::wstring parent = folder.substr(0, folder.find_last_of(L"\\/") + 1);
-  const wchar_t* names[2][2] = {{L"x86", L"i686"}, {L"x64", L"x86_64"}};
-  for (const wchar_t* name : names[view == RegistryView::Bits64 ? 1 : 0]) {
-    std::wstring candidate = parent + name + L"\\ctrlscope-cli.exe";
-    if (IsExistingFile(candidate)) return candidate;
-  }
-  return {};
-}
 
 
 ControlCheck::ControlCheck(RegistryView view, unsigned jobs)
@@ -45,19 +34,11 @@ void ControlCheck::Finish(std::vector<ControlHealth>& rows, const SweepProgress&
   sweep_.Finish(Keys(rows), answered, failed, progress);
 }
 
-void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs, unsigned jobs,
-                      const SweepProgress& progress) {
+std::optional<std::string> ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs,
+                                            unsigned jobs, const SweepProgress& progress) {
   // An instance can be made only by a process of the view's bitness.
-  std::wstring worker;
-  if (view != OwnView()) {
-    worker = Companion(view);
-    if (worker.empty()) {
-      const char* needed = view == RegistryView::Bits32 ? "the 32-bit companion (x86\\ctrlscope-cli.exe) is needed"
-                                                        : "the 64-bit companion (x64\\ctrlscope-cli.exe) is needed";
-      for (ControlHealth& row : rows) row.objectSafety = SafetyProbe{std::nullopt, needed};
-      return;
-    }
-  }
+  if (std::optional<std::string> missing = MissingCompanion(view)) return missing;
+  const std::wstring worker = view == OwnView() ? std::wstring() : Companion(view);
   auto answered = [&](size_t i, const std::string& line) {
     std::optional<ObjectSafety> answer = ReadSafetyLine(line);
     if (answer) rows[i].objectSafety = SafetyProbe{answer, {}};
@@ -70,6 +51,7 @@ void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD
     rows[i].objectSafety = SafetyProbe{std::nullopt, how + failure.said};
   };
   SweepInSlices(worker, {L"safety"}, timeoutMs, jobs, Keys(rows), answered, failed, progress);
+  return std::nullopt;
 }
 
 void CheckStaticSteps(RegistryView view, std::vector<ControlHealth>& rows) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/workers/worker_sweep.h"
@@ -23,18 +24,14 @@ class ControlCheck {
 
 // Creates each row's instance in a worker of the view's bitness (this program, or the other
 // architecture's ctrlscope-cli beside it), each with the timeout, and asks it for IObjectSafety;
-// jobs sweeps at once.
-void ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs, unsigned jobs,
-                      const SweepProgress& progress = {});
+// jobs sweeps at once. Without the companion that the view needs, no row is probed, and what
+// MissingCompanion says is given back.
+std::optional<std::string> ProbeControlRows(RegistryView view, std::vector<ControlHealth>& rows, DWORD timeoutMs,
+                                            unsigned jobs, const SweepProgress& progress = {});
 
 // Gives each row what the static steps of a host's activation find (registration, server,
 // dependencies, type library registration, kill bits); each file is read once.
 void CheckStaticSteps(RegistryView view, std::vector<ControlHealth>& rows);
-
-// The other architecture's ctrlscope-cli: in the sibling folder of this program's folder named
-// x86 or i686 (the 32-bit one) and x64 or x86_64 (the 64-bit one), the layouts of the release and
-// of the build tree. Empty when it isn't there.
-std::wstring Companion(RegistryView view);
 
 // How long a library may take to load before the worker is taken for hung.
 constexpr DWORD kLoadStallMs = 60000;

@@ -182,22 +182,47 @@ TEST(Audit, TheOtherViewReadsAsTheOtherArchitecturesOwnList) {
   EXPECT_NE(bad.err.find("--view takes 32 or 64, not \"48\""), std::string::npos) << bad.err;
 }
 
-// Without the other architecture's program beside it, probing the other view says what it
-// needs, row by row, and lists the rest as ever.
-TEST(Audit, ProbingTheOtherViewNeedsTheOtherArchitecturesCompanion) {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring folder = std::wstring(temp) + L"lone-cli-" + std::to_wstring(GetCurrentProcessId());
-  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  const std::wstring lone = folder + L"\\ctrlscope-cli.exe";
-  ASSERT_TRUE(CopyFileW(BesideThisProgram(L"ctrlscope-cli.exe").c_str(), lone.c_str(), FALSE));
-  nlohmann::json document = List({L"--view", kOtherViewName, L"--probe"}, 0, lone);
-  ASSERT_FALSE(document["controls"].empty());
-  const std::string needed = sizeof(void*) == 8 ? "the 32-bit companion (x86\\ctrlscope-cli.exe) is needed"
-                                                : "the 64-bit companion (x64\\ctrlscope-cli.exe) is needed";
-  for (const nlohmann::json& row : document["controls"]) EXPECT_EQ(row["objectSafety"]["error"], needed) << row.dump();
-  DeleteFileW(lone.c_str());
-  RemoveDirectoryW(folder.c_str());
+// Without the other architecture's program beside it, probing the other view is this program's
+// installation falling short, not the controls': no row is probed or blamed, standard error says
+// what to do, and the exit code is 1, or 3 when the check that could be made failed rows.
+TEST(Audit, ProbingTheOtherViewWithoutItsCompanionProbesNothingAndSaysWhy) {
+  ProgramAlone alone;
+  const std::string said = "ctrlscope-cli: the instances weren't probed: " + MissingCompanionText() + "\r\n";
+  const struct {
+    const char* what;
+    std::vector<std::wstring> options;
+    bool json;
+    DWORD exitCode;
+  } cases[] = {
+      {"the probe alone", {L"--probe"}, true, 1},
+      {"with the check, which fails rows", {L"--probe", L"--check"}, true, 3},
+      {"as text", {L"--probe"}, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::wstring> arguments = {L"list", L"--view", kOtherViewName};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    if (c.json) arguments.push_back(L"--json");
+    const ConsoleRun run = RunConsole(alone.Program(), arguments, 180000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    if (!c.json) {
+      EXPECT_NE(run.out.find("controls: "), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("instances probed"), std::string::npos) << run.out;
+      continue;
+    }
+    const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    ASSERT_FALSE(document["controls"].empty());
+    for (const nlohmann::json& row : document["controls"]) {
+      EXPECT_EQ(row["objectSafety"], nullptr) << row.dump();
+      for (const nlohmann::json& problem : row["problems"]) EXPECT_NE(problem, "instance") << row.dump();
+    }
+  }
+  // With the companion beside it, the same probe runs.
+  const nlohmann::json probed = List({L"--view", kOtherViewName, L"--probe"}, 0);
+  for (const nlohmann::json& row : probed["controls"]) EXPECT_NE(row["objectSafety"], nullptr) << row.dump();
 }
 
 // A worker whose answer is written wrong or cut short fails the row it was on, with its line,

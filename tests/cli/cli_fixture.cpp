@@ -37,6 +37,28 @@ ProgramWithLyingCompanion::~ProgramWithLyingCompanion() {
   for (const std::wstring* folder : {&own_, &other_, &root_}) RemoveDirectoryW(folder->c_str());
 }
 
+ProgramAlone::ProgramAlone() {
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  root_ = std::wstring(temp) + L"program-alone-" + std::to_wstring(GetCurrentProcessId());
+  own_ = root_ + (sizeof(void*) == 8 ? L"\\x64" : L"\\x86");
+  program_ = own_ + L"\\ctrlscope-cli.exe";
+  for (const std::wstring* folder : {&root_, &own_})
+    EXPECT_TRUE(CreateDirectoryW(folder->c_str(), nullptr)) << WideToUtf8(*folder);
+  EXPECT_TRUE(CopyFileW(BesideThisProgram(L"ctrlscope-cli.exe").c_str(), program_.c_str(), FALSE));
+}
+
+ProgramAlone::~ProgramAlone() {
+  DeleteFileW(program_.c_str());
+  for (const std::wstring* folder : {&own_, &root_}) RemoveDirectoryW(folder->c_str());
+}
+
+std::string MissingCompanionText() {
+  return sizeof(void*) == 8
+             ? "the 32-bit companion isn't beside this program (x86\\ctrlscope-cli.exe): unpack the whole zip"
+             : "the 64-bit companion isn't beside this program (x64\\ctrlscope-cli.exe): unpack the whole zip";
+}
+
 std::wstring Fixture(const wchar_t* file) { return BesideThisProgram((std::wstring(L"fixtures\\") + file).c_str()); }
 
 std::wstring FileWithoutLibrary() {

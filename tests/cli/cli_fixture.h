@@ -60,6 +60,24 @@ class ProgramWithLyingCompanion {
   std::wstring root_, own_, other_, program_, companion_;
 };
 
+// A copy of ctrlscope-cli alone in a temporary folder of its architecture's name, as a zip's
+// x64\ (or x86\) unpacked without the other folder: the other architecture's companion is
+// missing. Removed with it.
+class ProgramAlone {
+ public:
+  ProgramAlone();
+  ~ProgramAlone();
+  ProgramAlone(const ProgramAlone&) = delete;
+  ProgramAlone& operator=(const ProgramAlone&) = delete;
+  const std::wstring& Program() const { return program_; }
+
+ private:
+  std::wstring root_, own_, program_;
+};
+
+// What the program without its companion says of the other view (MissingCompanion's words).
+std::string MissingCompanionText();
+
 // A library registered under HKEY_CLASSES_ROOT\TypeLib for one test, under a LIBID made up for
 // it (both architectures' tests share the prefix), removed with everything below it afterwards.
 class ScratchTypeLib {

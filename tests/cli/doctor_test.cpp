@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,8 +192,8 @@ TEST(Doctor, DependenciesFoundAsTheLoaderFindsThem) {
 }
 
 TEST(Doctor, RegistrationsServersProgIdsAndKillBits) {
-  ScratchClass userOnly, machineAndUser, otherViewOnly(kOtherView), progIdMismatch, officeKilled, browserKilled,
-      unknownModel, binaryServer, libraryServer, missingServer;
+  ScratchClass userOnly, machineAndUser, otherViewOnly(kOtherView), progIdMismatch, holder, progIdNowhere,
+      officeKilled, browserKilled, unknownModel, binaryServer, libraryServer, missingServer;
   const std::wstring server = BesideThisProgram(L"test_server.dll");
   ScratchKey user(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + Braced(userOnly.Clsid()));
   user.Set(nullptr, server, L"InprocServer32");
@@ -199,7 +204,11 @@ TEST(Doctor, RegistrationsServersProgIdsAndKillBits) {
   progIdMismatch.RegisterServer(server);
   const std::wstring progId = L"Ctrlscope.Scratch.Doctor." + Braced(progIdMismatch.Clsid()).substr(1, 8);
   progIdMismatch.SetValue(nullptr, progId, L"ProgID");
-  ScratchProgId names(progId, userOnly.Clsid());
+  ScratchProgId names(progId, holder.Clsid());
+  holder.RegisterServer(server);
+  holder.SetValue(nullptr, L"Scratch ProgID Holder");
+  progIdNowhere.RegisterServer(server);
+  progIdNowhere.SetValue(nullptr, L"Ctrlscope.Scratch.Nowhere." + Braced(progIdNowhere.Clsid()).substr(1, 8), L"ProgID");
   officeKilled.RegisterServer(server);
   ScratchKey office(HKEY_LOCAL_MACHINE,
                     L"SOFTWARE\\Microsoft\\Office\\16.0\\Common\\COM Compatibility\\" + Braced(officeKilled.Clsid()));
@@ -230,8 +239,14 @@ TEST(Doctor, RegistrationsServersProgIdsAndKillBits) {
        otherOnly, 3},
       {"... which the other view's hosts find", Braced(otherViewOnly.Clsid()), both, OtherView(), "server", "ok",
        "test_server.dll", 3},
-      {"a ProgID that names another class", Braced(progIdMismatch.Clsid()), own, OwnView(), "progid", "fail",
-       "names another class, " + WideToUtf8(Braced(userOnly.Clsid())), 3},
+      // Hosts that create it by its CLSID do; by the ProgID they get the class that holds it.
+      {"a ProgID that another class holds", Braced(progIdMismatch.Clsid()), own, OwnView(), "progid", "warn",
+       WideToUtf8(progId) + " names another class, " + WideToUtf8(Braced(holder.Clsid())) +
+           " (Scratch ProgID Holder): a host that creates it by this ProgID gets that class; one that creates it by "
+           "its CLSID gets this one",
+       0},
+      {"a ProgID whose key names no class", Braced(progIdNowhere.Clsid()), own, OwnView(), "progid", "fail",
+       "names no class", 3},
       {"no ProgID", Braced(officeKilled.Clsid()), own, OwnView(), "progid", "skip", "no ProgID", 3},
       {"an Office kill bit", Braced(officeKilled.Clsid()), own, OwnView(), "kill bits", "fail",
        "Office won't create it: kill bit in HKLM\\SOFTWARE\\Microsoft\\Office\\16.0\\Common\\COM Compatibility\\", 3},
@@ -249,6 +264,14 @@ TEST(Doctor, RegistrationsServersProgIdsAndKillBits) {
       {"a server that doesn't exist", Braced(missingServer.Clsid()), own, OwnView(), "server", "fail",
        "C:\\nowhere\\grid.ocx doesn't exist", 3},
   });
+  // The platform's own: Wine's msxml3 registers the 3.0 parser under the ProgID of the first one.
+  const std::string parser =
+      "Msxml2.XMLParser names another class, {F5078F31-C551-11D3-89B9-0000F81FE221} (XML Parser 3.0): a host that "
+      "creates it by this ProgID gets that class";
+  CheckCases({{"the platform's XML parser, 32-bit hosts", L"{F5078F19-C551-11D3-89B9-0000F81FE221}", both, 32,
+               "progid", "warn", parser, 0},
+              {"the platform's XML parser, 64-bit hosts", L"{F5078F19-C551-11D3-89B9-0000F81FE221}", both, 64,
+               "progid", "warn", parser, 0}});
   ExpectFailure(Cli({L"doctor", L"{5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"}), 1,
                 {"no class is registered as {5B0F3E21-9C4D-4E7A-8F61-2D3C4B5A6978}"});
   ExpectFailure(Cli({L"doctor", Fixture(L"variables.tlb")}), 1, {"a type library, not a control's server"});
@@ -501,4 +524,269 @@ TEST(Doctor, ListCheckGainsTheStaticSteps) {
     EXPECT_EQ(diff.out.find(std::string("\"") + field + "\""), std::string::npos) << field << diff.out;
   DeleteFileW(before.c_str());
   DeleteFileW(after.c_str());
+}
+
+namespace {
+
+const wchar_t* OtherViewName() { return OtherView() == 64 ? L"64" : L"32"; }
+
+// The other view's system folder, as this process writes to it.
+std::wstring OtherSystemFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  if (sizeof(void*) == 8) {
+    GetSystemWow64DirectoryW(folder, MAX_PATH);
+    return folder;
+  }
+  GetSystemWindowsDirectoryW(folder, MAX_PATH);
+  return std::wstring(folder) + L"\\Sysnative";
+}
+
+std::wstring Expanded(const std::wstring& text) {
+  wchar_t expanded[MAX_PATH] = {};
+  ExpandEnvironmentStringsW(text.c_str(), expanded, MAX_PATH);
+  return expanded;
+}
+
+// A copy of a file, removed with it.
+class CopiedFile {
+ public:
+  CopiedFile(const std::wstring& from, std::wstring to) : path_(std::move(to)) {
+    EXPECT_TRUE(CopyFileW(from.c_str(), path_.c_str(), FALSE)) << WideToUtf8(path_);
+  }
+  ~CopiedFile() { DeleteFileW(path_.c_str()); }
+  CopiedFile(const CopiedFile&) = delete;
+  CopiedFile& operator=(const CopiedFile&) = delete;
+
+ private:
+  std::wstring path_;
+};
+
+constexpr const wchar_t* kStdFont = L"{0BE35203-8F91-11CE-9DE3-00AA004BB851}";
+
+std::string HostsLine(int view, const std::string& rest) { return std::to_string(view) + "-bit hosts: " + rest; }
+
+}  // namespace
+
+// A worker of the other architecture opens the server for its own view: it is handed the path as
+// the registry holds it, expanded, never the name by which this process reaches the file
+// (SysWOW64, or Sysnative from a 32-bit process, which a 64-bit one doesn't have).
+TEST(Doctor, AWorkerOfTheOtherArchitectureIsHandedTheServerAsTheRegistryHoldsIt) {
+  // A server with a manifest in the other view's system folder, where the platform's own lie.
+  const std::wstring name = L"ctrlscope_doctor_sxs_" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+  CopiedFile server(DependencyServer(L"dep_sxs_comctl.dll", true), OtherSystemFolder() + L"\\" + name);
+  const std::wstring stored = L"%SystemRoot%\\System32\\" + name;
+  ScratchClass scratch(kOtherView);
+  scratch.RegisterServer(stored, REG_EXPAND_SZ);
+  const std::wstring clsid = Braced(scratch.Clsid());
+  const std::string shownName = WideToUtf8(name);
+
+  // The companion makes the manifest's context from the file of its own view.
+  CheckCases({{"the manifest of a server in the other view's system folder", clsid, {L"--view", OtherViewName()},
+               OtherView(), "dependencies", "ok",
+               "the manifest of " + shownName + " activates (Microsoft.Windows.Common-Controls 6.0.0.0 *)", 0}});
+  // And creates the platform's font from the other view's oleaut32.
+  const std::vector<std::wstring> create = {L"--view", OtherViewName(), L"--create", L"--timeout", L"60"};
+  CheckCases({{"the platform's font, created by the companion", kStdFont, create, OtherView(), "create", "ok",
+               "an instance was made", 0}});
+  const DoctorRun font = Doctor(kStdFont, create);
+  EXPECT_NE(font.text.find(HostsLine(OtherView(), "can create it\r\n")), std::string::npos) << font.text;
+
+  // What the worker is handed, as a stand-in companion says it back.
+  ProgramWithLyingCompanion liar;
+  scratch.SetValue(L"WorkerAnswer", L"echo");
+  const std::string given = "the worker's answer can't be read: given " + WideToUtf8(Expanded(stored));
+  const ConsoleRun run = RunConsole(liar.Program(), {L"doctor", clsid, L"--view", OtherViewName(), L"--create",
+                                                     L"--timeout", L"20", L"--json"}, 180000);
+  ASSERT_TRUE(run.finished);
+  const nlohmann::json views = nlohmann::json::parse(run.out, nullptr, false)["views"];
+  EXPECT_EQ(StepOf(views, "create", OtherView())["detail"], given) << run.out;
+  EXPECT_NE(StepOf(views, "dependencies", OtherView())["detail"].get<std::string>().find(
+                "the manifest of " + shownName + " can't be checked: " + given),
+            std::string::npos)
+      << run.out;
+}
+
+// Without the other architecture's companion beside it, the program can't check the other view:
+// that is its own installation, not the control's. The step is skipped, the verdict says the view
+// wasn't checked, and the exit code is 1, or 3 when a view that was checked failed.
+TEST(Doctor, AMissingCompanionLeavesTheViewUncheckedAndBlamesNoControl) {
+  ProgramAlone alone;
+  ScratchClass otherOnly(kOtherView), manifest(kOtherView);
+  otherOnly.RegisterServer(BesideThisProgram((std::wstring(kOtherArchitecture) + L"test_server.dll").c_str()));
+  otherOnly.SetValue(L"TestBehaviour", L"plain");
+  manifest.RegisterServer(DependencyServer(L"dep_sxs_comctl.dll", true));
+  const std::string missing = MissingCompanionText();
+  const struct {
+    const char* what;
+    std::wstring target;
+    std::vector<std::wstring> options;
+    nlohmann::json verdicts;  // by view, in order
+    DWORD exitCode;
+  } cases[] = {
+      {"the other view alone", kStdFont, {L"--view", OtherViewName(), L"--create"}, {"skip"}, 1},
+      {"both views: the own one is made", kStdFont, {L"--create"},
+       OwnView() == 32 ? nlohmann::json{"ok", "skip"} : nlohmann::json{"skip", "ok"}, 1},
+      {"a view that was checked failed", Braced(otherOnly.Clsid()), {L"--create"},
+       OwnView() == 32 ? nlohmann::json{"fail", "skip"} : nlohmann::json{"skip", "fail"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::wstring> arguments = {L"doctor", c.target};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ConsoleRun text = RunConsole(alone.Program(), arguments, 180000);
+    arguments.push_back(L"--json");
+    const ConsoleRun json = RunConsole(alone.Program(), arguments, 180000);
+    ASSERT_TRUE(text.finished && json.finished);
+    EXPECT_EQ(text.exitCode, c.exitCode) << text.out;
+    EXPECT_EQ(json.exitCode, c.exitCode);
+    const nlohmann::json views = nlohmann::json::parse(json.out, nullptr, false)["views"];
+    nlohmann::json verdicts = nlohmann::json::array();
+    for (const nlohmann::json& view : views) verdicts.push_back(view["verdict"]);
+    EXPECT_EQ(verdicts, c.verdicts) << json.out;
+    const nlohmann::json step = StepOf(views, "create", OtherView());
+    EXPECT_EQ(step["status"], "skip");
+    EXPECT_EQ(step["detail"], missing);
+    EXPECT_EQ(step["remedy"], nullptr);
+    for (const nlohmann::json& view : views) {
+      if (view["view"] == OtherView()) {
+        EXPECT_EQ(view["created"], nullptr);
+      }
+    }
+    EXPECT_EQ(text.out.find("setup"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(HostsLine(OtherView(), "not checked: " + missing + "\r\n")), std::string::npos)
+        << text.out;
+  }
+  // A manifest that only the companion can check says the same.
+  const ConsoleRun run = RunConsole(alone.Program(), {L"doctor", Braced(manifest.Clsid()), L"--view", OtherViewName(), L"--json"}, 180000);
+  const nlohmann::json step = StepOf(nlohmann::json::parse(run.out, nullptr, false)["views"], "dependencies", OtherView());
+  EXPECT_NE(step["detail"].get<std::string>().find("the manifest of dep_sxs_comctl.dll can't be checked: " + missing),
+            std::string::npos)
+      << run.out;
+}
+
+// A class served out of process (LocalServer32 and no InprocServer32): hosts ask COM, which
+// starts its program. The server step checks that program; no remedy names regsvr32.
+TEST(Doctor, AClassServedOutOfProcessIsCheckedByItsProgram) {
+  TempFolder spaced;
+  const std::wstring folder = spaced.Path() + L"\\with space";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring program = folder + L"\\local server.exe";
+  ASSERT_TRUE(CopyFileW(BesideThisProgram(L"ctrlscope-cli.exe").c_str(), program.c_str(), FALSE));
+  const std::string shown = WideToUtf8(program);
+  const std::string machine = sizeof(void*) == 8 ? ", an x64 program" : ", an x86 program";
+  // The same program marked as one of a machine that doesn't run here (it is never started).
+  const std::wstring arm64 = folder + L"\\arm64.exe";
+  {
+    std::ifstream in(std::filesystem::path(program), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 0x40u);
+    const uint32_t header = *reinterpret_cast<const uint32_t*>(&bytes[0x3c]);
+    ASSERT_LT(header + 6, bytes.size());
+    bytes[header + 4] = '\x64';
+    bytes[header + 5] = '\xAA';  // IMAGE_FILE_MACHINE_ARM64
+    std::ofstream(std::filesystem::path(arm64), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  ScratchClass quoted, unquoted, withoutExtension, bare, missing, dll, empty, expandable, otherMachine;
+  otherMachine.RegisterLocalServer(L"\"" + arm64 + L"\"");
+  quoted.RegisterLocalServer(L"\"" + program + L"\" /automation");
+  unquoted.RegisterLocalServer(program + L" -Embedding");
+  withoutExtension.RegisterLocalServer(folder + L"\\local server -Embedding");
+  bare.RegisterLocalServer(L"notepad -Embedding");
+  missing.RegisterLocalServer(L"C:\\nowhere\\server.exe /automation");
+  dll.RegisterLocalServer(L"\"" + BesideThisProgram(L"test_server.dll") + L"\"");
+  empty.RegisterLocalServer(L"");
+  expandable.RegisterLocalServer(L"%SystemRoot%\\notepad.exe", REG_EXPAND_SZ);
+
+  const std::vector<std::wstring> own = {L"--view", kOwnViewName};
+  const std::string out = "served out of process (LocalServer32): hosts of either bitness ask COM, which starts its "
+                          "program as a separate process; ";
+  CheckCases({
+      {"a quoted command line", Braced(quoted.Clsid()), own, OwnView(), "server", "ok", out + shown + machine, 0},
+      {"... whose program loads what it needs", Braced(quoted.Clsid()), own, OwnView(), "dependencies", "skip",
+       "served out of process", 0},
+      {"... and is no instance made here", Braced(quoted.Clsid()), {L"--view", kOwnViewName, L"--create"}, OwnView(),
+       "create", "skip", "served out of process", 0},
+      {"an unquoted path with spaces", Braced(unquoted.Clsid()), own, OwnView(), "server", "ok", shown + machine, 0},
+      {"a program named without .exe", Braced(withoutExtension.Clsid()), own, OwnView(), "server", "ok",
+       shown + machine, 0},
+      {"an expandable command line", Braced(expandable.Clsid()), own, OwnView(), "server", "ok",
+       WideToUtf8(Expanded(L"%SystemRoot%\\notepad.exe")) + ", an ", 0},
+      {"a bare name, found as the platform finds a program", Braced(bare.Clsid()), own, OwnView(), "server", "ok",
+       "\\notepad.exe, an ", 0},
+      {"a program that doesn't exist", Braced(missing.Clsid()), own, OwnView(), "server", "fail",
+       "C:\\nowhere\\server.exe doesn't exist", 3},
+      {"a DLL as the program", Braced(dll.Clsid()), own, OwnView(), "server", "fail", "is a DLL, not a program", 3},
+      {"no command line", Braced(empty.Clsid()), own, OwnView(), "server", "fail", "LocalServer32 names no program", 3},
+      {"a program of a machine that doesn't run here", Braced(otherMachine.Clsid()), own, OwnView(), "server", "fail",
+       WideToUtf8(arm64) + " is an arm64 program: this machine doesn't run it", 3},
+  });
+  for (ScratchClass* scratch : {&quoted, &missing, &dll, &empty}) {
+    const DoctorRun run = Doctor(Braced(scratch->Clsid()), own);
+    SCOPED_TRACE(run.text);
+    EXPECT_EQ(run.text.find("regsvr32"), std::string::npos);
+    const nlohmann::json server = StepOf(run.json["views"], "server", OwnView());
+    if (server["status"] == "fail") {
+      EXPECT_NE(server["remedy"].get<std::string>().find("/RegServer"), std::string::npos);
+    } else {
+      EXPECT_NE(run.text.find("hosts: nothing found that stops it (served out of process: not created here)"),
+                std::string::npos);
+    }
+  }
+
+  // The program as a file target: the classes it serves.
+  const DoctorRun served = Doctor(program, own);
+  std::vector<std::string> classes;
+  for (const nlohmann::json& c : served.json["classes"]) classes.push_back(c["clsid"]);
+  for (ScratchClass* scratch : {&quoted, &unquoted, &withoutExtension})
+    EXPECT_NE(std::find(classes.begin(), classes.end(), WideToUtf8(Braced(scratch->Clsid()))), classes.end())
+        << served.text;
+  EXPECT_EQ(served.exitCode, 0u) << served.text;
+
+  // probe says so instead of failing to create it in-process.
+  ExpectFailure(Cli({L"probe", Braced(quoted.Clsid())}), 1,
+                {"the class is served out of process (LocalServer32): hosts start its program as a separate process"});
+  DeleteFileW(program.c_str());
+  DeleteFileW(arm64.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+// A program that no class's LocalServer32 names: no COM server, unless its manifest declares
+// registration-free classes. Never a regsvr32 remedy.
+TEST(Doctor, AProgramThatServesNoClassSaysSo) {
+  TempFolder folder;
+  const std::wstring plain = folder.Copy(BesideThisProgram(L"ctrlscope-cli.exe"));
+  TempFolder declaring;
+  const std::wstring program = declaring.Copy(BesideThisProgram(L"ctrlscope-cli.exe"));
+  const std::wstring manifest = program + L".manifest";
+  {
+    std::ofstream(std::filesystem::path(manifest), std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+           "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+           "  <assemblyIdentity name=\"Ctrlscope.Doctor.Program\" version=\"1.0.0.0\" type=\"win32\"/>\r\n"
+           "  <file name=\"server.dll\">\r\n"
+           "    <comClass clsid=\"{6F1A3C52-0B7D-4E29-9A35-1C2D3E4F5A6B}\" threadingModel=\"Apartment\"/>\r\n"
+           "  </file>\r\n"
+           "</assembly>\r\n";
+  }
+  wchar_t windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring notepad = std::wstring(windows) + L"\\notepad.exe";
+  for (const std::wstring& target : {plain, notepad}) {
+    const DoctorRun run = Doctor(target, {L"--view", kOwnViewName});
+    SCOPED_TRACE(run.text);
+    EXPECT_EQ(run.exitCode, 3u);
+    EXPECT_EQ(run.text.find("regsvr32"), std::string::npos);
+    EXPECT_EQ(run.text.find("not a DLL"), std::string::npos);
+    const nlohmann::json registration = StepOf(run.json["views"], "registration", OwnView());
+    EXPECT_EQ(registration["status"], "fail");
+    EXPECT_EQ(registration["detail"], "no class's LocalServer32 names this program, and its manifest declares no "
+                                      "registration-free classes: it is no COM server");
+    EXPECT_EQ(StepOf(run.json["views"], "server", OwnView())["status"], "ok");
+  }
+  const DoctorRun declared = Doctor(program, {L"--view", kOwnViewName});
+  EXPECT_EQ(declared.exitCode, 0u) << declared.text;
+  const nlohmann::json registration = StepOf(declared.json["views"], "registration", OwnView());
+  EXPECT_EQ(registration["status"], "ok");
+  EXPECT_NE(registration["detail"].get<std::string>().find("{6F1A3C52-0B7D-4E29-9A35-1C2D3E4F5A6B}"), std::string::npos);
+  DeleteFileW(manifest.c_str());
 }

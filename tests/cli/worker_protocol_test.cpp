@@ -103,8 +103,8 @@ TEST(WorkerProtocol, WrittenLinesReadBackAsTheyWere) {
 
   Creation creations[3];
   creations[0].loadError = ERROR_MOD_NOT_FOUND;
-  creations[1] = {"", 0, S_OK, true, false, CLASS_E_NOTLICENSED};
-  creations[2] = {"", 0, S_OK, false, true, S_OK};
+  creations[1] = {"", 0, S_OK, true, false, CLASS_E_NOTLICENSED, ""};
+  creations[2] = {"", 0, S_OK, false, true, S_OK, ""};
   const char* made[] = {"create 126 80004005 -1 -1 80004005", "create 0 00000000 1 0 80040112",
                         "create 0 00000000 0 1 00000000"};
   for (int i = 0; i < 3; ++i) {

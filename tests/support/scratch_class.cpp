@@ -50,10 +50,16 @@ void ScratchClass::RegisterServer(const std::string& path, DWORD type) {
   RegisterServerBytes(std::string(path.c_str(), path.size() + 1), type);
 }
 
-void ScratchClass::RegisterServer(const std::wstring& path, DWORD type) {
-  RegKey key(CreateKey(L"InprocServer32"));
-  ASSERT_EQ(RegSetValueExW(key.Get(), L"", 0, type, reinterpret_cast<const BYTE*>(path.c_str()),
-                           static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))),
+void ScratchClass::RegisterServer(const std::wstring& path, DWORD type) { SetDefault(L"InprocServer32", path, type); }
+
+void ScratchClass::RegisterLocalServer(const std::wstring& commandLine, DWORD type) {
+  SetDefault(L"LocalServer32", commandLine, type);
+}
+
+void ScratchClass::SetDefault(const wchar_t* below, const std::wstring& text, DWORD type) {
+  RegKey key(CreateKey(below));
+  ASSERT_EQ(RegSetValueExW(key.Get(), L"", 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
 }
 

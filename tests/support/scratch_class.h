@@ -28,6 +28,9 @@ class ScratchClass {
   // Sets InprocServer32's default value; type is REG_SZ or REG_EXPAND_SZ.
   void RegisterServer(const std::string& path, DWORD type = REG_SZ);
   void RegisterServer(const std::wstring& path, DWORD type = REG_SZ);
+  // Sets LocalServer32's default value, the command line of a program that serves the class;
+  // type is REG_SZ or REG_EXPAND_SZ.
+  void RegisterLocalServer(const std::wstring& commandLine, DWORD type = REG_SZ);
   // Sets the default value to exactly these bytes, terminator or not.
   void RegisterServerBytes(const std::string& bytes, DWORD type = REG_SZ);
   // Gives the class its name and puts it in the control category, where the catalogue finds it.
@@ -37,6 +40,7 @@ class ScratchClass {
 
  private:
   std::wstring KeyPath(const wchar_t* below) const;
+  void SetDefault(const wchar_t* below, const std::wstring& text, DWORD type);
   // The key, created if it is missing; fails the test if it can't be.
   HKEY CreateKey(const wchar_t* below) const;
   CLSID clsid_{};

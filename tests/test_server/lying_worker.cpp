@@ -2,7 +2,9 @@
 // as a broken worker would: for each class of the list it writes its start line and then the
 // line that the class's registry key names (value "WorkerAnswer"), or "safety none" without
 // one; and doctor's `worker create CLSID PATH` with that line alone. A value "cut:TEXT" writes TEXT
-// without a line end and ends the worker.
+// without a line end and ends the worker; a value "echo" makes `create` answer "given PATH", which
+// is no answer, as `worker actctx PATH` always does: the path it was handed, for the caller to read
+// back in the failure that quotes the line.
 #include <windows.h>
 
 #include <fstream>
@@ -39,7 +41,14 @@ bool Answer(const std::string& clsid) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "worker" && std::string(argv[2]) == "create") {
-    Answer(argv[3]);
+    if (WorkerAnswer(argv[3]) == "echo")
+      Write(std::string("given ") + argv[4] + "\n");
+    else
+      Answer(argv[3]);
+    return 0;
+  }
+  if (argc == 4 && std::string(argv[1]) == "worker" && std::string(argv[2]) == "actctx") {
+    Write(std::string("given ") + argv[3] + "\n");
     return 0;
   }
   if (argc != 4 || std::string(argv[1]) != "worker" || std::string(argv[2]) != "safety") return 2;
