@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
       KernelHandle file(NullIfInvalid(CreateFileW(shownPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
       Output out(file.Get());
       if (LoadLibraryInfo(&largeClass.clsid, info) < 0) return;
-      if (json) WriteLibraryJson(info, WideToUtf8(largePath), out);
-      else WriteLibraryText(info, false, out);
+      if (json) WriteLibraryJson(info, largePath, out);
+      else WriteLibraryText(info, largePath, false, out);
       out.Flush();
     }, [] { ReleaseDroppedModels(nullptr); });
     std::printf("%s: %.1f ms, floor %.1f ms\n", json ? "show --json" : "show", show * 1e3, loadFloor * 1e3);

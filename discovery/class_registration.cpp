@@ -116,11 +116,13 @@ ClassRegistration ReadClassRegistration(const CLSID& clsid, RegistryView view) {
   RegKey classKey;
   if (!Open(HKEY_CLASSES_ROOT, L"CLSID\\" + clsidText, view, classKey)) {
     registration.name = NarrowText(nullptr);
+    registration.wideName = L"<none>";
     return registration;
   }
   // The full user type name is the class key's default value.
   std::optional<std::wstring> name = ReadText(classKey.Get(), L"");
   registration.name = NarrowText(name ? name->c_str() : nullptr);
+  registration.wideName = name ? *name : L"<none>";
   ReadServer(classKey.Get(), view, registration);
   ReadProgId(classKey.Get(), clsidText, view, registration);
   registration.killBit = HasKillBit(clsidText, view);

@@ -11,6 +11,7 @@
 // What one view of the registry says of a class, read as it stands: for listings and audits.
 struct ClassRegistration {
   std::string name;              // its full user type name as the dialog shows it: ANSI, "<none>"
+  std::wstring wideName;         // the same as registered, whole, in UTF-16 ("<none>" as name)
   bool hasServerKey = false;     // InprocServer32 exists
   std::wstring stored;           // its default value as registered
   std::wstring expanded;         // environment references expanded as the view's processes do

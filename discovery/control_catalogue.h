@@ -3,6 +3,7 @@
 // (FillControlTree).
 #include <windows.h>
 
+#include <string_view>
 #include <vector>
 
 struct InterfaceEntry;
@@ -30,6 +31,10 @@ int ReadControls(std::vector<ControlEntry>& out);
 
 // Orders two ControlEntry records by name, ASCII letters folded to lower case, bytes unsigned.
 int CompareControlNames(const void* a, const void* b);
+
+// The same name by CompareControlNames' rule (ASCII letters folded, nothing else), compared in
+// UTF-16 so that a name outside the ANSI code page is told apart.
+bool IsSameControlName(std::wstring_view a, std::wstring_view b);
 
 // Sorts entries by CompareControlNames, as the upper tree shows them (equal names in no
 // particular order).

@@ -38,7 +38,7 @@ ControlHealth ReadOne(const CLSID& clsid, RegistryView view) {
   ControlHealth row;
   row.clsidText = GuidText(clsid);
   row.ansiName = registration.name;
-  row.name = AnsiToUtf8(row.ansiName);
+  row.name = WideToUtf8(registration.wideName);
   row.hasServerKey = registration.hasServerKey;
   row.server = WideToUtf8(registration.stored);
   row.serverExpanded = WideToUtf8(registration.expanded);

@@ -60,7 +60,7 @@ struct SafetyProbe {
 struct ControlHealth {
   std::string clsidText;       // braced
   std::string ansiName;        // the dialog's text, in the ANSI code page, "<none>" included
-  std::string name;            // the same in UTF-8
+  std::string name;            // the same as registered, every character kept, in UTF-8
   bool hasServerKey = false;
   std::string server;          // InprocServer32 as registered
   std::string serverExpanded;  // the same with environment references expanded for the view

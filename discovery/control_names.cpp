@@ -31,6 +31,14 @@ int CompareControlNames(const void* a, const void* b) {
   }
 }
 
+bool IsSameControlName(std::wstring_view a, std::wstring_view b) {
+  auto folded = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (folded(a[i]) != folded(b[i])) return false;
+  return true;
+}
+
 void SortControls(ControlEntry* entries, int count) {
   if (count > 1) std::qsort(entries, count, sizeof(ControlEntry), CompareControlNames);
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-std::wstring FileOfLibrary(const RegisteredLibrary& library, RegistryView view) {
+std::wstring ExpandedFileOfLibrary(const RegisteredLibrary& library, RegistryView view) {
   const RegisteredFile* file = FileForView(library, view);
-  return file ? FileOfView(file->expanded, view) : std::wstring();
+  return file ? file->expanded : std::wstring();
 }
 
 std::wstring Folded(std::wstring text) {
@@ -22,14 +22,19 @@ std::wstring Folded(std::wstring text) {
 
 void WalkLibraryFiles(RegistryView view, const std::function<void(const LibraryFile&)>& found) {
   std::set<std::wstring> seen;
-  auto add = [&](std::string key, std::wstring path) {
-    if (!path.empty() && seen.insert(Folded(path)).second) found({std::move(key), std::move(path)});
+  auto add = [&](std::string key, std::wstring path, std::wstring shown) {
+    if (!path.empty() && seen.insert(Folded(path)).second) found({std::move(key), std::move(path), std::move(shown)});
   };
-  for (const RegisteredLibrary& library : ReadRegisteredLibraries())
-    add(LibraryKey(library), FileOfLibrary(library, view));
+  for (const RegisteredLibrary& library : ReadRegisteredLibraries()) {
+    std::wstring expanded = ExpandedFileOfLibrary(library, view);
+    add(LibraryKey(library), FileOfView(expanded, view), expanded);
+  }
   std::vector<CLSID> classes;
   ReadControlClasses(view, classes);
-  for (const CLSID& clsid : classes) add(GuidText(clsid), ReadClassServer(clsid, view).loaderPath);
+  for (const CLSID& clsid : classes) {
+    ClassRegistration server = ReadClassServer(clsid, view);
+    add(GuidText(clsid), server.loaderPath, server.expanded);
+  }
 }
 
 std::vector<LibraryFile> ReadLibraryFiles(RegistryView view) {

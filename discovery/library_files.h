@@ -10,7 +10,9 @@
 // library's (LibraryKey) or a control's braced CLSID.
 struct LibraryFile {
   std::string key;
-  std::wstring path;  // as a process of the view opens it
+  std::wstring path;   // as a process of the view opens it
+  std::wstring shown;  // as the registry holds it, expanded: what output names (system32, never
+                       // the SysWOW64 or Sysnative that this process opens for the other view)
 };
 
 // Every registered library's file for the view, in libs' order, then every control's server of

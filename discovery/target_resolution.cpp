@@ -4,6 +4,7 @@
 
 #include "common/error_codes.h"
 #include "common/guid_text.h"
+#include "common/scoped.h"
 #include "common/utf8.h"
 #include "discovery/class_lookup.h"
 #include "discovery/class_registration.h"
@@ -13,18 +14,6 @@
 
 namespace {
 
-// The name in the ANSI code page, as control names are held; none when a character has no
-// place there, since such a name can't equal any control's.
-std::optional<std::string> AnsiName(const std::wstring& name) {
-  if (name.empty()) return std::string();
-  BOOL lossy = FALSE;
-  int length = WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, &lossy);
-  if (length <= 0 || lossy) return std::nullopt;
-  std::string ansi(length, '\0');
-  WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), ansi.data(), length, nullptr, nullptr);
-  return ansi;
-}
-
 const RegistryView kViews[] = {RegistryView::Bits32, RegistryView::Bits64};
 
 bool Contains(const std::vector<CLSID>& classes, const CLSID& clsid) {
@@ -33,9 +22,14 @@ bool Contains(const std::vector<CLSID>& classes, const CLSID& clsid) {
   return false;
 }
 
-// The controls of the views' catalogues, read from the registry itself, named as the dialog
-// names them.
-bool ReadControlsOfEveryView(std::vector<ControlEntry>& controls, std::vector<std::string>& names) {
+// A control and its full user type name as registered, in UTF-16.
+struct NamedControl {
+  CLSID clsid;
+  std::wstring name;
+};
+
+// The controls of the views' catalogues, read from the registry itself.
+void ReadControlsOfEveryView(std::vector<NamedControl>& controls) {
   std::vector<CLSID> seen;
   for (RegistryView view : kViews) {
     std::vector<CLSID> classes;
@@ -43,33 +37,35 @@ bool ReadControlsOfEveryView(std::vector<ControlEntry>& controls, std::vector<st
     for (const CLSID& clsid : classes) {
       if (Contains(seen, clsid)) continue;
       seen.push_back(clsid);
-      names.push_back(ReadClassRegistration(clsid, view).name);
+      controls.push_back({clsid, ReadClassRegistration(clsid, view).wideName});
     }
   }
-  controls.assign(seen.size(), ControlEntry{});
-  for (size_t i = 0; i < seen.size(); ++i) {
-    controls[i].clsid = seen[i];
-    controls[i].name = names[i].data();
+}
+
+// The controls of this program's catalogue, named as the catalogue reads their names but in
+// UTF-16, so that a name outside the ANSI code page is kept.
+Outcome ReadOwnControls(std::vector<NamedControl>& controls) {
+  std::vector<ControlEntry> entries;
+  if (Outcome read = Outcome::FromDialogResult(ReadControls(entries)); read.Failed()) return read;
+  for (const ControlEntry& entry : entries) {
+    CoTaskText name;
+    OleRegGetUserType(entry.clsid, USERCLASSTYPE_FULL, name.Put());
+    controls.push_back({entry.clsid, name.Get() ? name.Get() : L"<none>"});
   }
-  return !seen.empty();
+  return {};
 }
 
 std::optional<Target> FindControlNamed(const std::wstring& text, std::string& error, TargetScope scope) {
-  std::vector<ControlEntry> controls;
-  std::vector<std::string> names;
+  std::vector<NamedControl> controls;
   if (scope == TargetScope::AnyView) {
-    ReadControlsOfEveryView(controls, names);
-  } else if (Outcome read = Outcome::FromDialogResult(ReadControls(controls)); read.Failed()) {
+    ReadControlsOfEveryView(controls);
+  } else if (Outcome read = ReadOwnControls(controls); read.Failed()) {
     error = std::string("the catalogue of controls can't be read: ") + read.Message();
     return std::nullopt;
   }
   std::vector<CLSID> found;
-  if (std::optional<std::string> name = AnsiName(text)) {
-    ControlEntry wanted{};
-    wanted.name = name->data();
-    for (const ControlEntry& control : controls)
-      if (CompareControlNames(&wanted, &control) == 0) found.push_back(control.clsid);
-  }
+  for (const NamedControl& control : controls)
+    if (IsSameControlName(text, control.name)) found.push_back(control.clsid);
   std::string quoted = "\"";
   quoted.append(WideToUtf8(text)).append("\"");
   if (found.empty()) {

@@ -94,6 +94,8 @@ inline constexpr DumpName kDumpTypeKinds[] = {
     {TKIND_DISPATCH, "dispatch"}, {TKIND_COCLASS, "coclass"}, {TKIND_ALIAS, "alias"},   {TKIND_UNION, "union"}};
 inline constexpr DumpName kDumpSysKinds[] = {
     {SYS_WIN16, "win16"}, {SYS_WIN32, "win32"}, {SYS_MAC, "mac"}, {SYS_WIN64, "win64"}};
+// The reader of a dump, by its pointer size.
+inline constexpr DumpName kDumpReaders[] = {{4, "x86"}, {8, "x64"}};
 inline constexpr DumpName kDumpFuncKinds[] = {{FUNC_VIRTUAL, "virtual"},
                                               {FUNC_PUREVIRTUAL, "purevirtual"},
                                               {FUNC_NONVIRTUAL, "nonvirtual"},

@@ -9,6 +9,7 @@
 
 #include "common/guid_text.h"
 #include "common/text.h"
+#include "present/dump_names.h"
 #include "present/idl_text.h"
 
 namespace {
@@ -151,6 +152,13 @@ std::optional<std::string> GuidValue(const GUID& guid) {
   return Braced(guid);
 }
 
+// A platform as dump names it ("win32"), or its number where dump has no name for it.
+std::string PlatformName(SYSKIND kind) {
+  for (const DumpName& name : kDumpSysKinds)
+    if (name.value == static_cast<unsigned>(kind)) return name.name;
+  return std::to_string(kind);
+}
+
 std::string Hex(long value) { return FormattedText("0x%08lX", static_cast<unsigned long>(value)); }
 
 // A key of a hash map over the records (which outlive it): a GUID, or a kind and a name.
@@ -258,8 +266,9 @@ struct Pairing {
   std::vector<char> taken;       // of each new member: found for an old one
 };
 
-template <class Member, class KeyOf, class SlotOf>
-Pairing PairMembers(const std::vector<Member>& a, const std::vector<Member>& b, KeyOf keyOf, SlotOf slotOf) {
+template <class Member, class KeyOf, class OldSlot, class NewSlot>
+Pairing PairMembers(const std::vector<Member>& a, const std::vector<Member>& b, KeyOf keyOf, OldSlot oldSlot,
+                    NewSlot newSlot) {
   Pairing pairing{std::vector<ptrdiff_t>(a.size(), -1), std::vector<char>(a.size()), std::vector<char>(b.size())};
   KeyMap<size_t> byKey;
   byKey.reserve(b.size());
@@ -269,13 +278,13 @@ Pairing PairMembers(const std::vector<Member>& a, const std::vector<Member>& b, 
     if (auto found = byKey.find(keyOf(a[i])); found != byKey.end() && !pairing.taken[found->second]) {
       pairing.taken[found->second] = 1;
       pairing.match[i] = static_cast<ptrdiff_t>(found->second);
-    } else if (std::optional<int64_t> slot = slotOf(a[i])) {
+    } else if (std::optional<int64_t> slot = oldSlot(a[i])) {
       lostBySlot.emplace(*slot, i);
     }
   }
   for (size_t j = 0; j < b.size() && !lostBySlot.empty(); ++j) {
     if (pairing.taken[j]) continue;
-    std::optional<int64_t> slot = slotOf(b[j]);
+    std::optional<int64_t> slot = newSlot(b[j]);
     auto lost = slot ? lostBySlot.find(*slot) : lostBySlot.end();
     if (lost == lostBySlot.end()) continue;
     pairing.taken[j] = 1;
@@ -289,7 +298,7 @@ Pairing PairMembers(const std::vector<Member>& a, const std::vector<Member>& b, 
 class LibraryComparer {
  public:
   LibraryComparer(const FullLibrary& older, const FullLibrary& newer, std::vector<CompatDifference>& out)
-      : a_(older), b_(newer), out_(out) {}
+      : a_(older), b_(newer), out_(out), samePlatform_(older.sysKind == newer.sysKind) {}
 
   void Run() {
     CompareLibrary();
@@ -389,7 +398,7 @@ class LibraryComparer {
       Add(Class::Breaking, lib, "its minor version was lowered (programs ask for at least the old one)", va, vb);
     if (a_.lcid != b_.lcid) Add(Class::Compatible, lib, "its locale changed", Hex(a_.lcid), Hex(b_.lcid));
     if (a_.sysKind != b_.sysKind)
-      Add(Class::Breaking, lib, "its platform changed", std::to_string(a_.sysKind), std::to_string(b_.sysKind));
+      Add(Class::Breaking, lib, "its platform changed", PlatformName(a_.sysKind), PlatformName(b_.sysKind));
     CompareFlags(lib, a_.flags, b_.flags, kLibraryFlags);
     CompareDoc(lib, a_.doc, b_.doc);
     CompareCustom(lib, a_.custom, b_.custom);
@@ -456,9 +465,10 @@ class LibraryComparer {
     switch (a.kind) {
       case TKIND_RECORD:
       case TKIND_UNION:
-        if (a.instanceSize != b.instanceSize)
+        // A layout follows the platform's pointer size: only one platform's two layouts compare.
+        if (samePlatform_ && a.instanceSize != b.instanceSize)
           Add(Class::Breaking, at, "its size changed", std::to_string(a.instanceSize), std::to_string(b.instanceSize));
-        if (a.alignment != b.alignment)
+        if (samePlatform_ && a.alignment != b.alignment)
           Add(Class::Breaking, at, "its alignment changed", std::to_string(a.alignment), std::to_string(b.alignment));
         CompareVars(at, a, b);
         break;
@@ -497,23 +507,30 @@ class LibraryComparer {
     CompareFuncs(at, a.funcs, b.funcs, calls);
   }
 
+  // A function's vtable slot: its offset in the pointers of the process that read it.
+  static int VtableSlot(const FullFunc& func, const FullLibrary& library) {
+    return func.vtableOffset / static_cast<int>(library.readerPointerSize);
+  }
+
   // The key by which a member that lost its name is found again: its vtable slot, or its
   // dispatch id and invoke kind. None for a module's function.
-  static std::optional<int64_t> SlotOf(const FullFunc& func, Calls calls) {
+  static std::optional<int64_t> SlotOf(const FullFunc& func, Calls calls, const FullLibrary& library) {
     switch (calls) {
       case Calls::Vtable:
-      case Calls::Dual: return func.vtableOffset;
+      case Calls::Dual: return VtableSlot(func, library);
       case Calls::Dispatch: return (static_cast<int64_t>(static_cast<uint32_t>(func.memberId)) << 4) | func.invokeKind;
       default: return std::nullopt;
     }
   }
 
   void CompareFuncs(const Place& at, const std::vector<FullFunc>& a, const std::vector<FullFunc>& b, Calls calls) {
+    // Each side's slots in its own reader's pointers.
     const Pairing pairing = PairMembers(
         a, b, [](const FullFunc& func) { return FuncKey(func.name, func.invokeKind); },
-        [calls](const FullFunc& func) { return SlotOf(func, calls); });
-    int lastOffset = -1;
-    for (const FullFunc& func : a) lastOffset = std::max<int>(lastOffset, func.vtableOffset);
+        [&](const FullFunc& func) { return SlotOf(func, calls, a_); },
+        [&](const FullFunc& func) { return SlotOf(func, calls, b_); });
+    int lastSlot = -1;
+    for (const FullFunc& func : a) lastSlot = std::max<int>(lastSlot, VtableSlot(func, a_));
     auto placeOf = [&](const FullFunc& func) {
       Place place = at;
       place.member = func.name;
@@ -547,7 +564,7 @@ class LibraryComparer {
       if (pairing.taken[j]) continue;
       Place member = placeOf(b[j]);
       if (calls == Calls::Vtable || calls == Calls::Dual) {
-        if (b[j].vtableOffset <= lastOffset)
+        if (VtableSlot(b[j], b_) <= lastSlot)
           Add(Class::Breaking, member, "inserted before existing methods", std::nullopt, Prototype(b[j]));
         else
           Add(Class::Extends, member, "added after the last method (implementers break)", std::nullopt,
@@ -576,7 +593,7 @@ class LibraryComparer {
       else
         Add(Class::Cosmetic, at, "its member id changed", Hex(a.memberId), Hex(b.memberId));
     }
-    if (vtable && a.vtableOffset != b.vtableOffset)
+    if (vtable && VtableSlot(a, a_) != VtableSlot(b, b_))
       Add(Class::Breaking, at, "moved to another vtable offset", std::to_string(a.vtableOffset),
           std::to_string(b.vtableOffset));
     if (a.funcKind != b.funcKind && !(IsVirtual(a.funcKind) && IsVirtual(b.funcKind)))
@@ -645,9 +662,11 @@ class LibraryComparer {
   void CompareVars(const Place& at, const FullTypeInfo& a, const FullTypeInfo& b) {
     const bool dispatch = a.kind == TKIND_DISPATCH;
     // A dispinterface's property is found again by its dispatch id; a field or constant by name alone.
-    const Pairing pairing = PairMembers(
-        a.vars, b.vars, [](const FullVar& var) { return NameKey(var.name); },
-        [dispatch](const FullVar& var) { return dispatch ? std::optional<int64_t>(var.memberId) : std::nullopt; });
+    auto idOf = [dispatch](const FullVar& var) {
+      return dispatch ? std::optional<int64_t>(var.memberId) : std::nullopt;
+    };
+    const Pairing pairing =
+        PairMembers(a.vars, b.vars, [](const FullVar& var) { return NameKey(var.name); }, idOf, idOf);
     auto placeOf = [&](const FullVar& var) {
       Place place = at;
       (dispatch ? place.member : place.field) = var.name;
@@ -693,7 +712,7 @@ class LibraryComparer {
       if (!SameType(a.type, b.type))
         Add(Class::Breaking, at, dispatch ? "the property's type changed" : "its type changed", TypeText(a.type),
             TypeText(b.type));
-      if (a.varKind == VAR_PERINSTANCE && a.offset != b.offset)
+      if (a.varKind == VAR_PERINSTANCE && samePlatform_ && a.offset != b.offset)
         Add(Class::Breaking, at, "its offset changed", std::to_string(a.offset), std::to_string(b.offset));
     }
     const bool losesPut = dispatch && !(a.flags & VARFLAG_FREADONLY) && (b.flags & VARFLAG_FREADONLY);
@@ -740,6 +759,7 @@ class LibraryComparer {
   const FullLibrary& a_;
   const FullLibrary& b_;
   std::vector<CompatDifference>& out_;
+  bool samePlatform_;  // a win32 and a win64 build lay out records each for its own pointers
 };
 
 }  // namespace

@@ -204,6 +204,8 @@ class Dumper {
     json_.BeginObject();
     json_.Key("schema");
     json_.Integer(1);
+    json_.Key("reader");
+    Kind(library_.readerPointerSize, kDumpReaders);
     json_.Key("library");
     Library();
     json_.Key("types");

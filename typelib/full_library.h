@@ -164,6 +164,9 @@ struct FullLibrary {
   GUID guid{};
   LCID lcid = 0;
   SYSKIND sysKind = SYS_WIN32;
+  // The pointer size of the process that read it: the platform gives vtable offsets in the
+  // reader's slots, whatever the library's platform.
+  unsigned readerPointerSize = sizeof(void*);
   WORD majorVersion = 0;
   WORD minorVersion = 0;
   WORD flags = 0;  // LIBFLAG_*

@@ -37,8 +37,8 @@ std::vector<RegistryView> AskedViews(const std::string& view) {
 // The name the class has in the first view that names it.
 std::string ClassName(const CLSID& clsid, const std::vector<RegistryView>& views) {
   for (RegistryView view : views) {
-    std::string name = ReadClassRegistration(clsid, view).name;
-    if (name != "<none>") return AnsiToUtf8(name);
+    std::wstring name = ReadClassRegistration(clsid, view).wideName;
+    if (name != L"<none>") return WideToUtf8(name);
   }
   return "<none>";
 }

@@ -76,7 +76,7 @@ int RunFind(const FindOptions& options, Output& out, Output& err) {
   size_t matches = 0, notRead = 0;
   Json found = Json::array(), unread = Json::array();
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::string file = WideToUtf8(files[i].path);
+    const std::string file = WideToUtf8(files[i].shown);
     if (!searched[i].failure.empty()) {
       ++notRead;
       if (options.json) unread.push_back({{"file", file}, {"message", searched[i].failure}});

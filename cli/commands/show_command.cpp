@@ -22,10 +22,11 @@ int RunShow(const ShowOptions& options, Output& out, Output& err) {
     return Fail(err, name + ": " + LoadErrorText(read));
   }
 
+  const std::wstring file = TargetPath(*target).value_or(L"");
   if (options.json) {
-    WriteLibraryJson(info, TargetFile(*target), out);
+    WriteLibraryJson(info, file, out);
   } else {
-    WriteLibraryText(info, options.reports, out);
+    WriteLibraryText(info, file, options.reports, out);
   }
   DropModel(info);
   ReleaseDroppedModels(nullptr);

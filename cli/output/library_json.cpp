@@ -56,9 +56,9 @@ class JsonTreeSink final : public LineSink {
 
 }  // namespace
 
-void WriteLibraryJson(const LibraryInfo& info, const std::string& file, Output& out) {
-  out.Utf8("{\"schema\":1,\"file\":" + Quoted(file) + ",\"report\":" + Quoted(AnsiToUtf8(LibraryReport(info))) +
-           ",\"tree\":[");
+void WriteLibraryJson(const LibraryInfo& info, const std::wstring& file, Output& out) {
+  out.Utf8("{\"schema\":1,\"file\":" + Quoted(WideToUtf8(file)) + ",\"report\":" +
+           Quoted(LibraryReportText(info, file)) + ",\"tree\":[");
   JsonTreeSink sink(out);
   BuildLibraryLines(info, sink);
   sink.End();

@@ -40,8 +40,18 @@ class TextSink final : public LineSink {
 
 }  // namespace
 
-void WriteLibraryText(const LibraryInfo& info, bool reports, Output& out) {
-  out.Ansi(LibraryReport(info));
+std::string LibraryReportText(const LibraryInfo& info, const std::wstring& file) {
+  std::string report = AnsiToUtf8(LibraryReport(info));
+  if (!info.serverFile) return report;
+  // The report's own line of the file, which it holds whole unless the report was cut there.
+  const std::string shown = "\r\nFile = " + AnsiToUtf8(info.serverFile) + "\r\n";
+  if (size_t at = report.find(shown); at != std::string::npos)
+    report.replace(at, shown.size(), "\r\nFile = " + WideToUtf8(file) + "\r\n");
+  return report;
+}
+
+void WriteLibraryText(const LibraryInfo& info, const std::wstring& file, bool reports, Output& out) {
+  out.Utf8(LibraryReportText(info, file));
   out.Utf8("\r\n");
   TextSink sink(out, reports);
   BuildLibraryLines(info, sink);

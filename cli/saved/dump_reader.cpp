@@ -41,6 +41,13 @@ unsigned Kind(const Json& value, std::span<const DumpName> names, const char* wh
   throw NotADump(std::string("unknown ") + what + " \"" + text + "\"");
 }
 
+// The pointer size of the program that wrote the dump, by its name alone (the slots divide by it).
+unsigned Reader(const Json& value) {
+  const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+  if (std::optional<unsigned> size = DumpValueOf(kDumpReaders, text)) return *size;
+  throw NotADump("unknown reader \"" + text + "\"");
+}
+
 unsigned Flags(const Json& list, std::span<const DumpName> names) {
   unsigned bits = 0;
   for (const Json& flag : list) {
@@ -138,6 +145,9 @@ class DumpReader {
     library.minorVersion = lib.at("version").at("minor").get<WORD>();
     library.lcid = lib.at("lcid").get<LCID>();
     library.sysKind = static_cast<SYSKIND>(Kind(lib.at("syskind"), kDumpSysKinds, "syskind"));
+    // A dump written before it named its reader: read by a program of the library's platform.
+    library.readerPointerSize = library.sysKind == SYS_WIN64 ? 8u : 4u;
+    if (document.contains("reader")) library.readerPointerSize = Reader(document.at("reader"));
     library.flags = static_cast<WORD>(Flags(lib.at("flags"), kDumpLibFlags));
     library.name = lib.at("name").get<std::string>();
     library.doc = Doc(lib);

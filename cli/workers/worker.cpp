@@ -61,6 +61,7 @@ bool Worker::Start(const std::wstring& program, const std::vector<std::wstring>&
   stopping_ = false;
   over_ = false;
   hungBecause_.clear();
+  beenRead_ = false;
   pending_.clear();
   lastWords_.clear();
   stallMs_ = stallMs;
@@ -116,8 +117,11 @@ void Worker::Watch() {
   while (!stopping_) {
     wake_.wait_for(lock, std::chrono::milliseconds(kMemoryCheckMs));
     if (stopping_) return;
+    // A worker that has ended, by a crash or not, stalls no more: how it ended is what its reader
+    // finds, however late it comes (an early sweep's reader comes after the catalogue is read).
+    if (WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0) return;
     const char* why = nullptr;
-    if (GetTickCount64() - lastProgress_ > stallMs_) why = "it stalled";
+    if (beenRead_ && GetTickCount64() - lastProgress_ > stallMs_) why = "it stalled";
     else if (CommittedBytes(process_.Get()) > kWorkerMemoryBound) why = "it took more memory than any library needs";
     if (!why) continue;
     hungBecause_ = why;
@@ -179,6 +183,13 @@ void Worker::TakeWhatIsLeft() {
 }
 
 Worker::Event Worker::Next(std::string& text) {
+  if (!beenRead_) {
+    // The stall bound counts from when the worker is first read: until then its output waits in
+    // the pipe, and once the pipe is full the worker waits for its reader; it doesn't stall.
+    std::lock_guard lock(mutex_);
+    lastProgress_ = GetTickCount64();
+    beenRead_ = true;
+  }
   for (;;) {
     if (size_t end = pending_.find('\n'); end != std::string::npos) {
       text = pending_.substr(0, end > 0 && pending_[end - 1] == '\r' ? end - 1 : end);

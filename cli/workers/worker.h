@@ -12,8 +12,9 @@
 
 // This program started again by itself ("ctrlscope-cli worker ...") to do what may crash or
 // stall the process that does it: loading a library, creating a control's instance. It answers
-// in lines on one pipe (its standard output and standard error); a watchdog ends it when it
-// writes nothing for the stall bound or holds more memory than any library needs. The pipe is
+// in lines on one pipe (its standard output and standard error); a watchdog ends it when, once
+// it is read, it writes nothing for the stall bound, or when it holds more memory than any
+// library needs; a worker that has ended is left to its reader. The pipe is
 // read while the worker's end and the watchdog are waited for, so a worker that ends while
 // something else holds the pipe open (a process it started) ends the reading all the same.
 class Worker {
@@ -61,6 +62,7 @@ class Worker {
   std::condition_variable wake_;
   std::thread watchdog_;
   ULONGLONG lastProgress_ = 0;
+  bool beenRead_ = false;  // Next has been called since the start: the stall bound runs
   bool stopping_ = false;
   std::string hungBecause_;  // set by the watchdog once it ended the worker
 };

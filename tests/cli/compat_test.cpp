@@ -10,11 +10,13 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli_fixture.h"
 #include "common/guid_text.h"
 #include "demo_controls.h"
+#include "driver/program.h"
 #include "support/fixtures.h"
 #include "support/scratch_class.h"
 #include "support/typelib_writer.h"
@@ -361,4 +363,93 @@ TEST(CompatCommand, AJsonFileThatIsNoDumpIsRefused) {
     file.Write(c.bytes);
     ExpectFailure(Compat({file.Path(), Fixture(L"variables.dll")}), 2, {c.said});
   }
+}
+
+namespace {
+
+constexpr const wchar_t* kOtherArchitecture = sizeof(void*) == 8 ? L"..\\i686\\" : L"..\\x86_64\\";
+
+// A dump of target by the program of the other architecture (whose pointers are the other size).
+void DumpByTheOtherProgram(const std::wstring& target, const ScratchFile& file) {
+  ConsoleRun run = RunConsole(BesideThisProgram((std::wstring(kOtherArchitecture) + L"ctrlscope-cli.exe").c_str()),
+                              {L"dump", target, L"--output", file.Path()}, 120000);
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+}
+
+}  // namespace
+
+// The platform gives vtable offsets in the reading process's pointers: dumps that the x86 and
+// the x64 program made of one library are that library, each read by its reader's slots.
+TEST(CompatCommand, DumpsOfBothArchitecturesAreOneLibrary) {
+  const std::wstring library = Fixture(L"functions.tlb");
+  ScratchFile own(L".json"), other(L".json");
+  ASSERT_NO_FATAL_FAILURE(Dump(library, own));
+  ASSERT_NO_FATAL_FAILURE(DumpByTheOtherProgram(library, other));
+  const nlohmann::json ownDump = nlohmann::json::parse(own.Read()), otherDump = nlohmann::json::parse(other.Read());
+  EXPECT_EQ(ownDump["reader"], sizeof(void*) == 8 ? "x64" : "x86");
+  EXPECT_EQ(otherDump["reader"], sizeof(void*) == 8 ? "x86" : "x64");
+  // The offsets differ, so that the comparison has something to get wrong.
+  const nlohmann::json& ownOffset = ownDump["types"][0]["functions"].back()["vtableOffset"];
+  const nlohmann::json& otherOffset = otherDump["types"][0]["functions"].back()["vtableOffset"];
+  ASSERT_TRUE(ownOffset.is_number() && otherOffset.is_number()) << ownDump["types"][0].dump();
+  EXPECT_EQ(ownOffset.get<int>() * (sizeof(void*) == 8 ? 1 : 2), otherOffset.get<int>() * (sizeof(void*) == 8 ? 2 : 1));
+
+  for (const auto& [what, older, newer] : {std::tuple{"own dump, other dump", own.Path(), other.Path()},
+                                           std::tuple{"other dump, own dump", other.Path(), own.Path()},
+                                           std::tuple{"other dump, the library", other.Path(), library},
+                                           std::tuple{"the library, other dump", library, other.Path()}}) {
+    SCOPED_TRACE(what);
+    ConsoleRun run = Compat({older, newer});
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+
+  // A dump written before dumps named their reader is taken as read by its platform's program.
+  nlohmann::json unnamed = otherDump;
+  unnamed.erase("reader");
+  ScratchFile old(L".json");
+  old.Write(unnamed.dump(2));
+  const bool readByItsPlatform = otherDump["library"]["syskind"] == (sizeof(void*) == 8 ? "win32" : "win64");
+  ConsoleRun run = Compat({old.Path(), own.Path()});
+  EXPECT_EQ(run.exitCode, readByItsPlatform ? 0u : 3u) << run.out << run.err;
+  unnamed["reader"] = "arm64";
+  old.Write(unnamed.dump(2));
+  ExpectFailure(Compat({old.Path(), own.Path()}), 2, {"unknown reader \"arm64\""});
+}
+
+// A win32 and a win64 build of one library: one line for the platform, in dump's words, and no
+// layout of records, which follows the pointer size (within one platform layouts are compared,
+// as AStructuresLayoutBreaksCallers shows).
+TEST(CompatCommand, APlatformChangeIsOneLineWithoutLayouts) {
+  const std::wstring own = Fixture(L"struct_layout_pointed.tlb");
+  const std::wstring other =
+      BesideThisProgram((std::wstring(kOtherArchitecture) + L"fixtures\\struct_layout_pointed.tlb").c_str());
+  const std::wstring win32 = sizeof(void*) == 8 ? other : own, win64 = sizeof(void*) == 8 ? own : other;
+  // The two builds' layouts differ, so that there is something to leave out.
+  ScratchFile dump32(L".json"), dump64(L".json");
+  ASSERT_NO_FATAL_FAILURE(Dump(win32, dump32));
+  ASSERT_NO_FATAL_FAILURE(Dump(win64, dump64));
+  const nlohmann::json sample32 = nlohmann::json::parse(dump32.Read())["types"][0];
+  const nlohmann::json sample64 = nlohmann::json::parse(dump64.Read())["types"][0];
+  EXPECT_EQ(sample32["size"], 8);
+  EXPECT_EQ(sample64["size"], 16);
+  EXPECT_EQ(sample64["variables"][1]["offset"], 8);
+
+  ConsoleRun run = Compat({win32, win64});
+  EXPECT_EQ(run.exitCode, 3u) << run.err;
+  size_t stamps = 0;
+  const std::string out = WithoutStamps(run.out, &stamps);
+  EXPECT_EQ(out, "breaking: library StructLayout: its platform changed: win32 -> win64\r\n"
+                 "1 breaking, 0 extends, 0 compatible, " + std::to_string(stamps) + " cosmetic\r\n");
+  run = Compat({dump64.Path(), dump32.Path(), L"--json"});
+  ASSERT_EQ(run.exitCode, 3u) << run.err;
+  size_t breaking = 0;
+  const nlohmann::json document = nlohmann::json::parse(run.out);
+  for (const nlohmann::json& difference : document["differences"]) {
+    if (difference["class"] != "breaking") continue;
+    ++breaking;
+    EXPECT_EQ(difference["old"], "win64") << difference.dump();
+    EXPECT_EQ(difference["new"], "win32") << difference.dump();
+  }
+  EXPECT_EQ(breaking, 1u) << run.out;
 }

@@ -296,6 +296,31 @@ TEST(FindCommand, NamesWildcardsAndGuids) {
   DeleteFileW(crashing.c_str());
 }
 
+// A file of the other view's system folder, which this process opens as SysWOW64 (or Sysnative),
+// is named as the registry holds it: the script control's server, which every prefix has.
+TEST(FindCommand, NamesTheOtherViewsFileAsTheRegistryHoldsIt) {
+  const wchar_t* otherView = sizeof(void*) == 8 ? L"32" : L"64";
+  auto folded = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return text;
+  };
+  ConsoleRun run = Cli({L"find", L"IScriptControl", L"--view", otherView});
+  ASSERT_EQ(run.exitCode, 0u) << run.err;
+  const std::vector<std::string> lines = CrLfLines(run.out);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    EXPECT_NE(folded(line).find("  c:\\windows\\system32\\msscript.ocx  "), std::string::npos) << line;
+    EXPECT_EQ(folded(line).find("syswow64"), std::string::npos) << line;
+    EXPECT_EQ(folded(line).find("sysnative"), std::string::npos) << line;
+  }
+  ConsoleRun json = Cli({L"find", L"IScriptControl", L"--view", otherView, L"--json"});
+  ASSERT_EQ(json.exitCode, 0u) << json.err;
+  const nlohmann::json document = nlohmann::json::parse(json.out);
+  ASSERT_FALSE(document["matches"].empty());
+  for (const nlohmann::json& match : document["matches"])
+    EXPECT_EQ(folded(match["library"]["file"]), "c:\\windows\\system32\\msscript.ocx") << match.dump();
+}
+
 // Sweeps in parallel give what one sweep gives, in the same order, a library that crashes the
 // loader among them (the slice that meets it goes on with a new worker).
 TEST(SweepJobs, OutputIsTheSameForOneJobAndMany) {

@@ -272,6 +272,27 @@ TEST(ListCommand, CheckSurvivesLibrariesThatCrashOrRunAway) {
   DeleteFileW(runaway.c_str());
 }
 
+// The worker that starts before the catalogue is read reports a crash as any other worker does,
+// whether it is the one sweep (--jobs 1) or one of several.
+TEST(ListCommand, ACrashIsCrashedWithOneJobOrMany) {
+  const std::wstring crashing = CorruptedLibrary(64);
+  ScratchClass crasher;
+  crasher.RegisterServer(crashing);
+  crasher.RegisterAsControl(L"Scratch Crashing Library");
+  // As a user's prefix has it: a crash that nothing ends would wait in the platform's debugger.
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=");
+  for (const wchar_t* jobs : {L"1", L"2"}) {
+    SCOPED_TRACE(testing::Message() << "--jobs " << WideToUtf8(jobs));
+    std::map<std::string, nlohmann::json> rows = ByClsid(CliJson(L"list", {L"--check", L"--jobs", jobs}, 3));
+    const nlohmann::json& row = rows[WideToUtf8(Braced(crasher.Clsid()))];
+    EXPECT_EQ(row["status"], "crashed") << row.dump();
+    EXPECT_NE(row.value("message", "").find("exception 0x"), std::string::npos) << row.dump();
+    EXPECT_EQ(rows[WideToUtf8(Braced(CLSID_GalleryControl))]["status"], "ok");
+  }
+  SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d");
+  DeleteFileW(crashing.c_str());
+}
+
 // In the crowded copy of the prefix: every one of its controls, far past the dialog's 600.
 TEST(CrowdedList, ListsEveryControl) {
   DWORD crowd = 0, size = sizeof crowd;

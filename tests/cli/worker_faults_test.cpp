@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_fixture.h"
 #include "cli/workers/worker.h"
+#include "cli/workers/worker_sweep.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
 #include "driver/program.h"
@@ -219,4 +221,31 @@ TEST(WorkerFaults, AWorkerThatLeavesAChildHoldingItsPipe) {
                               [&](const nlohmann::json& row) { EXPECT_EQ(row["clsid"], orphanClsid) << row.dump(); });
 
   ExpectFailure(probed, 1, {"the worker process crashed"});
+}
+
+// An early sweep's worker works while this process reads the catalogue and runs the static
+// steps, which may take longer than the stall bound: a worker that crashed meanwhile is read as
+// crashed however late its reader comes, since the bound runs only once the worker is read.
+TEST(WorkerFaults, AWorkerReadLaterThanTheStallBoundIsWhatItDid) {
+  const std::wstring crashing = CorruptedLibrary(64);
+  ScratchClass crasher;
+  crasher.RegisterServer(crashing);
+  crasher.RegisterAsControl(L"Scratch Crashing Library");
+  constexpr DWORD kStallMs = 1000;
+  SweepRun sweep(BesideThisProgram(L"ctrlscope-cli.exe"), {L"check", sizeof(void*) == 8 ? L"64" : L"32"}, kStallMs,
+                 true);
+  Sleep(4 * kStallMs);  // the reader comes late, as after a long catalogue
+  std::optional<WorkerFailure> failure;
+  size_t answers = 0;
+  sweep.Finish(
+      {WideToUtf8(Braced(crasher.Clsid()))},
+      [&](size_t, const std::string&) {
+        ++answers;
+        return true;
+      },
+      [&](size_t, const WorkerFailure& failed) { failure = failed; });
+  ASSERT_TRUE(failure.has_value()) << answers << " answers";
+  EXPECT_EQ(failure->kind, WorkerFailure::Kind::Crashed) << failure->said;
+  EXPECT_NE(failure->said.find("exception 0x"), std::string::npos) << failure->said;
+  DeleteFileW(crashing.c_str());
 }
