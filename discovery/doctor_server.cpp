@@ -94,8 +94,12 @@ DoctorStep FileServerStep(const std::wstring& path, RegistryView view, DoctorFil
 }
 
 void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& files, StepFindings& findings,
-                     ServerFound& found) {
-  const std::string shown = WideToUtf8(file);
+                     ServerFound& found, const std::wstring& registered) {
+  // The path as the registry holds it; the file this process opened is named once beside it when
+  // it is another (a 32-bit process is given SysWOW64 for system32).
+  const bool redirected = !registered.empty() && _wcsicmp(registered.c_str(), file.c_str()) != 0;
+  const std::string shown =
+      redirected ? WideToUtf8(registered) + " (opened as " + WideToUtf8(file) + ")" : WideToUtf8(file);
   const std::string bits = BitsName(view);
   const PeFacts& facts = files.Read(file);
   const ServerMachine machine = facts.kind;
@@ -167,7 +171,7 @@ DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound
                    "register the server by its full path with " + RegsvrOfView(target.view));
     file = where.file;
   }
-  CheckServerFile(file, target.view, files, findings, found);
+  CheckServerFile(file, target.view, files, findings, found, IsAbsolute(expanded) ? expanded : std::wstring());
   if (!found.file.empty() && IsAbsolute(expanded)) found.viewPath = expanded;
 
   std::optional<std::wstring> model = KeyValue(serverKey, L"ThreadingModel");

@@ -24,9 +24,10 @@ struct ServerFound {
 
 DoctorStep RegistrationStep(ClassInView& target);
 DoctorStep ServerStep(const ClassInView& target, DoctorFiles& files, ServerFound& found);
-// The server checks of a file on its own (its existence, kind, machine and exports).
+// The server checks of a file on its own (its existence, kind, machine and exports); registered,
+// when given, is the path as the registry holds it, which the lines name.
 void CheckServerFile(const std::wstring& file, RegistryView view, DoctorFiles& files, StepFindings& findings,
-                     ServerFound& found);
+                     ServerFound& found, const std::wstring& registered = {});
 // The server step of a file on its own: a DLL's server checks, or a program's.
 DoctorStep FileServerStep(const std::wstring& path, RegistryView view, DoctorFiles& files, ServerFound& found);
 // The registration of a file that no class of any view names: a DLL is to be registered with

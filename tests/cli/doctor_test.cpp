@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -584,6 +585,18 @@ TEST(Doctor, AWorkerOfTheOtherArchitectureIsHandedTheServerAsTheRegistryHoldsIt)
   CheckCases({{"the manifest of a server in the other view's system folder", clsid, {L"--view", OtherViewName()},
                OtherView(), "dependencies", "ok",
                "the manifest of " + shownName + " activates (Microsoft.Windows.Common-Controls 6.0.0.0 *)", 0}});
+  // The server line names the path as the registry holds it, and once the file this process
+  // opened for it.
+  // (Folder names compared without their case, which the platform doesn't keep alike.)
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string text = lower(Doctor(clsid, {L"--view", OtherViewName()}).text);
+  const std::string openedFile = lower(WideToUtf8(OtherSystemFolder() + L"\\" + name));
+  const std::string opened = lower(WideToUtf8(Expanded(stored))) + " (opened as " + openedFile + "), ";
+  EXPECT_NE(text.find(opened), std::string::npos) << text;
+  EXPECT_EQ(text.find(openedFile), text.rfind(openedFile)) << "named once: " << text;
   // And creates the platform's font from the other view's oleaut32.
   const std::vector<std::wstring> create = {L"--view", OtherViewName(), L"--create", L"--timeout", L"60"};
   CheckCases({{"the platform's font, created by the companion", kStdFont, create, OtherView(), "create", "ok",
