@@ -31,6 +31,9 @@ wchar_t* SystemFolder() {
 TEST(UsageErrors, SayWhatWasMeant) {
   const std::wstring library = Fixture(L"variables.tlb");
   const std::string folder = WideToUtf8(SystemFolder());
+  const std::string unknown =
+      "unknown command \"frobnicate\"; the commands are show, idl, dump, list, libs, find, probe, doctor, diff, compat, "
+      "harvest, report";
   const struct {
     std::vector<std::wstring> arguments;
     DWORD exitCode;
@@ -38,9 +41,7 @@ TEST(UsageErrors, SayWhatWasMeant) {
   } cases[] = {
       {{L"lst"}, 2, "unknown command \"lst\"; did you mean \"list\"?"},
       {{L"SHOW", library}, 2, "unknown command \"SHOW\"; did you mean \"show\"?"},
-      {{L"frobnicate"},
-       2,
-       "unknown command \"frobnicate\"; the commands are show, idl, dump, list, libs, find, probe, doctor, diff, compat, harvest, report"},
+      {{L"frobnicate"}, 2, unknown},
       {{L"--vresion"}, 2, "unknown option \"--vresion\"; did you mean \"--version\"?"},
       {{L"list", L"--josn"}, 2, "list has no option \"--josn\"; did you mean \"--json\"?"},
       {{L"list", L"--chek"}, 2, "list has no option \"--chek\"; did you mean \"--check\"?"},
@@ -73,9 +74,7 @@ TEST(UsageErrors, SayWhatWasMeant) {
        "\"" + folder + "\" is a folder: name a library file in it, a CLSID or a control"},
       {{L"--help", L"lst"}, 2, "unknown command \"lst\"; did you mean \"list\"?"},
       {{L"/?", L"lst"}, 2, "unknown command \"lst\"; did you mean \"list\"?"},
-      {{L"--help", L"frobnicate"},
-       2,
-       "unknown command \"frobnicate\"; the commands are show, idl, dump, list, libs, find, probe, doctor, diff, compat"},
+      {{L"--help", L"frobnicate"}, 2, unknown},
       {{L"find", L""}, 2, "find's PATTERN is empty: give a name, a name with * and ? in it, or a braced GUID"},
       {{}, 2, "a command is required"},
   };
