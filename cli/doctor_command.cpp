@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "cli/doctor_manifest_command.h"
 #include "cli/doctor_workers.h"
 #include "cli/exit_codes.h"
 #include "cli/json_output.h"
@@ -72,6 +73,7 @@ void WriteText(const std::vector<ViewDiagnosis>& views, Output& out) {
 }  // namespace
 
 int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
+  if (std::optional<int> registrationFree = RunDoctorRegistrationFree(options, out, err)) return *registrationFree;
   std::string error;
   std::optional<Target> target = ResolveTarget(options.target, error, TargetScope::AnyView);
   if (!target) return Fail(err, error);
