@@ -120,6 +120,27 @@ class and no server; 2 usage error; 3 some view fails.
      R"(ctrlscope-cli doctor {0BE35203-8F91-11CE-9DE3-00AA004BB851}
 ctrlscope-cli doctor {0BE35203-8F91-11CE-9DE3-00AA004BB851} --view 64 --json
 )"},
+    {"harvest", "What a server's DllRegisterServer writes, read from the file without registering it",
+     "harvest FILE [--reg | --wix | --json] [--output FILE] [--server-path PATH] [--per-user] [--all] [--timeout SECONDS]",
+     R"(  FILE               a DLL or OCX that registers itself (runs its DllRegisterServer, as regsvr32
+                     does, with every registry write redirected into a scratch key)
+  --reg              write a .reg file (UTF-16, as regedit writes it; needs --output)
+  --wix              write a WiX v4 fragment
+  --json             write one JSON document instead of text
+  --output FILE      the file to write to instead of standard output
+  --server-path PATH with --reg or --wix: the path the installed file will have
+  --per-user         with --reg or --wix: the classes under HKEY_CURRENT_USER\Software\Classes
+  --all              with --reg or --wix: the keys outside the class registration too
+  --timeout SECONDS  how long DllRegisterServer may take (default 30)
+)",
+     R"(Exit codes: 0 the server registered itself (a warning for S_FALSE or nothing written); 1 the
+file can't be harvested, doesn't load, or its registration failed, crashed or stalled; 2 usage
+error.
+)",
+     R"(ctrlscope-cli harvest C:\Windows\System32\scrrun.dll
+ctrlscope-cli harvest C:\Windows\System32\scrrun.dll --reg --output scrrun.reg
+ctrlscope-cli harvest C:\Windows\System32\scrrun.dll --wix --output scrrun.wxs
+)"},
     {"diff", "The controls added, removed and changed between two lists", "diff BEFORE AFTER [--json]",
      R"(  BEFORE  a file that list --json wrote
   AFTER   another such file

@@ -20,3 +20,19 @@ struct HarvestOptions {
 // with a warning), 1 when the file can't be harvested or its registration failed (what it wrote
 // is shown, marked incomplete), 2 for --reg without --output.
 int RunHarvest(const HarvestOptions& options, Output& out, Output& err);
+
+// The command as the parser declares it, and its run from what the parser read (usage errors
+// said as the other commands say them).
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+struct HarvestArguments {
+  std::string file, output, serverPath, timeout;
+  bool reg = false, wix = false, json = false, perUser = false, all = false;
+  CLI::Option* outputOption = nullptr;
+  CLI::Option* serverPathOption = nullptr;
+  CLI::Option* timeoutOption = nullptr;
+};
+CLI::App* AddHarvestCommand(CLI::App& app, HarvestArguments& arguments);
+int RunHarvestCommand(const HarvestArguments& arguments);

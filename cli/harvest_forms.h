@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "registration/captured_registration.h"
 
 // How the keys are written out by --reg and --wix.
@@ -18,8 +19,10 @@ struct HarvestWriting {
 // The tree of keys and values by root, then the classes, libraries and interfaces (UTF-8, CR LF).
 std::string HarvestText(const CapturedRegistration& registration, const RegistrationSummary& summary);
 
-// A .reg file as regedit writes it: UTF-16LE with a BOM, CR LF, the header first.
-std::string HarvestReg(const CapturedRegistration& registration, const HarvestWriting& writing);
+// A .reg file as regedit writes it: UTF-16LE with a BOM, CR LF, the header first; a 32-bit
+// server's file says how to import it for 32-bit hosts, by outputName.
+std::string HarvestReg(const CapturedRegistration& registration, const HarvestWriting& writing,
+                       const std::wstring& outputName);
 
 // A WiX v4 fragment (UTF-8); a value that WiX can't hold (REG_QWORD, REG_NONE, ...) is left out
 // with a warning in warnings.

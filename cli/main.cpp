@@ -18,6 +18,7 @@
 #include "cli/dump_command.h"
 #include "cli/exit_codes.h"
 #include "cli/find_command.h"
+#include "cli/harvest_command.h"
 #include "cli/idl_command.h"
 #include "cli/libs_command.h"
 #include "cli/list_command.h"
@@ -172,6 +173,9 @@ int Run() {
   compatCommand->add_flag("--json", compat.json);
   compatCommand->add_flag("--strict", compat.strict);
 
+  HarvestArguments harvest;
+  CLI::App* harvestCommand = AddHarvestCommand(app, harvest);
+
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;
   CLI::App* workerCommand = app.add_subcommand("worker", "")->group("");
@@ -263,6 +267,7 @@ int Run() {
     compat.newer = Utf8ToWide(compatNew);
     return RunCompat(compat, StandardOutput(), StandardError());
   }
+  if (*harvestCommand) return RunHarvestCommand(harvest);
   if (*workerCommand) return RunWorker(workerArguments);
   return EXIT_USAGE;
 }

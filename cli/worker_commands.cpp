@@ -8,6 +8,7 @@
 
 #include "cli/crash_report.h"
 #include "cli/doctor_workers.h"
+#include "cli/harvest_worker.h"
 #include "cli/manifest_workers.h"
 #include "cli/output.h"
 #include "cli/worker_protocol.h"
@@ -161,6 +162,7 @@ int Safety(const std::string& listFile) {
 
 int RunWorker(const std::vector<std::string>& arguments) {
   if (int doctor = RunDoctorWorker(arguments); doctor >= 0) return doctor;
+  if (int harvest = RunHarvestWorker(arguments); harvest >= 0) return harvest;
   if (int sxs = RunManifestWorker(arguments); sxs >= 0) return sxs;
   auto view = [&] { return arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64; };
   const bool viewGiven = arguments.size() >= 2 && (arguments[1] == "32" || arguments[1] == "64");

@@ -53,6 +53,7 @@ struct RegisteredTypeLibrary {
   std::wstring win32, win64;  // the paths, empty when not written
   std::wstring flags;       // FLAGS as written (decimal LIBFLAGS)
   std::wstring helpDir;
+  std::wstring name;        // the version key's default value
 };
 
 struct RegisteredInterface {
