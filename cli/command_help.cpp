@@ -108,7 +108,8 @@ ctrlscope-cli probe {0BE35203-8F91-11CE-9DE3-00AA004BB851} --json --timeout 30
 )"},
     {"doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step",
      "doctor TARGET [--view 32|64|both] [--create [--timeout SECONDS]] [--json]",
-     R"(  TARGET             a braced CLSID, a ProgID, a server file or a control's name
+     R"(  TARGET             a braced CLSID, a ProgID, a server file, a manifest file, a program
+                     with a manifest (its registration-free classes proved) or a control's name
   --view 32|64|both  the hosts to explain (both by default)
   --create           create an instance in a worker (runs the control's code)
   --timeout SECONDS  how long --create waits for the instance (default 10)
@@ -140,6 +141,28 @@ error.
      R"(ctrlscope-cli harvest C:\Windows\System32\scrrun.dll
 ctrlscope-cli harvest C:\Windows\System32\scrrun.dll --reg --output scrrun.reg
 ctrlscope-cli harvest C:\Windows\System32\scrrun.dll --wix --output scrrun.wxs
+)"},
+    {"manifest", "A registration-free manifest for in-process servers, made from the files alone",
+     "manifest FILE... [--name NAME] [--version A.B.C.D] [--output FILE] [--verify] [--timeout SECONDS]",
+     R"(  FILE               one or more DLLs or OCXs of one folder and one architecture (each one's
+                     DllRegisterServer runs as harvest runs it, redirected into a scratch key;
+                     a server that doesn't register itself gives its type library's classes)
+  --name NAME        the assembly's name (default: the first file's base name and .sxs)
+  --version A.B.C.D  the assembly's version (default: the first file's version, else 1.0.0.0)
+  --output FILE      the file to write the manifest to instead of standard output; the
+                     dependency for the application's manifest goes beside it as NAME.dependency.xml
+  --verify           prove the manifest on a copy in a new temporary folder: each class created
+                     under it must be served by the copy's file
+  --timeout SECONDS  how long each server's registration and each creation may take (default 30)
+)",
+     R"(Without --output the dependency for the application's manifest goes to standard error.
+Exit codes: 0 written (with --verify: every class served from the copy); 1 a file can't be read
+or harvested, or two classes claim one ProgID, or two files one class; 2 usage error (files of
+two folders or architectures, a name the loader can't find); 3 --verify found a class that the
+copy's file doesn't serve.
+)",
+     R"(ctrlscope-cli manifest C:\Windows\System32\scrrun.dll --output scrrun.sxs.manifest
+ctrlscope-cli manifest C:\Windows\System32\scrrun.dll --name Example.Scripting --version 1.0.0.0
 )"},
     {"diff", "The controls added, removed and changed between two lists", "diff BEFORE AFTER [--json]",
      R"(  BEFORE  a file that list --json wrote

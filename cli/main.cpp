@@ -22,6 +22,7 @@
 #include "cli/idl_command.h"
 #include "cli/libs_command.h"
 #include "cli/list_command.h"
+#include "cli/manifest_command.h"
 #include "cli/output.h"
 #include "cli/probe_command.h"
 #include "cli/show_command.h"
@@ -175,6 +176,8 @@ int Run() {
 
   HarvestArguments harvest;
   CLI::App* harvestCommand = AddHarvestCommand(app, harvest);
+  ManifestArguments manifest;
+  CLI::App* manifestCommand = AddManifestCommand(app, manifest);
 
   // The same program started by itself for work that may crash or stall; not for users.
   std::vector<std::string> workerArguments;
@@ -268,6 +271,7 @@ int Run() {
     return RunCompat(compat, StandardOutput(), StandardError());
   }
   if (*harvestCommand) return RunHarvestCommand(harvest);
+  if (*manifestCommand) return RunManifestCommand(manifest);
   if (*workerCommand) return RunWorker(workerArguments);
   return EXIT_USAGE;
 }

@@ -90,7 +90,8 @@ ActivationRun WorkerManifestHelpers::Activate(const ActivationSource& source, WO
       for (size_t i = next; i < items.size(); ++i) run.answers[i].problem = "the worker process could not be started";
       return run;
     }
-    std::optional<size_t> current;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t current = kNone;  // the item the worker has started and not answered
     std::string line;
     for (;;) {
       const Worker::Event event = worker.Next(line);
@@ -101,7 +102,7 @@ ActivationRun WorkerManifestHelpers::Activate(const ActivationSource& source, WO
           contextKnown = true;
           if (run.contextError != 0) return run;
         } else if (fields.size() == 2 && fields[0] == "start") {
-          current = Index(fields[1], items.size());
+          current = Index(fields[1], items.size()).value_or(kNone);
         } else if (fields.size() == 7 && fields[0] == "answer") {
           if (std::optional<size_t> index = Index(fields[1], items.size())) {
             ActivationAnswer& answer = run.answers[*index];
@@ -111,7 +112,7 @@ ActivationRun WorkerManifestHelpers::Activate(const ActivationSource& source, WO
             answer.throughProxy = fields[5] == "1";
             answer.module = Utf8ToWide(fields[6]);
             next = *index + 1;
-            current.reset();
+            current = kNone;
           }
         }
         continue;
@@ -120,12 +121,12 @@ ActivationRun WorkerManifestHelpers::Activate(const ActivationSource& source, WO
       const std::string what = event == Worker::Event::Hung      ? "hung: " + line
                                : event == Worker::Event::Crashed ? "crashed" + (line.empty() ? std::string() : ": " + line)
                                                                  : "the worker ended before it answered";
-      if (!contextKnown && !current) {
+      if (!contextKnown && current == kNone) {
         // The context itself took the worker down: nothing under it can be created.
         for (size_t i = next; i < items.size(); ++i) run.answers[i].problem = "the worker " + what + " while making the context";
         return run;
       }
-      const size_t lost = current.value_or(next);
+      const size_t lost = current == kNone ? next : current;
       run.answers[lost].problem = "the worker " + what;
       next = lost + 1;
       break;
