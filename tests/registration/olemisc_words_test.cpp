@@ -131,7 +131,9 @@ TEST(OleMiscWords, ThePlatformReadsEachWordAsItsBit) {
   EXPECT_EQ(status, 0x3FFFFFu);
   // A misprinted word names no bit: the platform reads the attribute as nothing.
   ManifestWithWords misprint("", "ignoreativatewhenvisible");
-  if (misprint.Read(DVASPECT_CONTENT, &status) == S_OK) EXPECT_EQ(status & OLEMISC_IGNOREACTIVATEWHENVISIBLE, 0u);
+  if (misprint.Read(DVASPECT_CONTENT, &status) == S_OK) {
+    EXPECT_EQ(status & OLEMISC_IGNOREACTIVATEWHENVISIBLE, 0u);
+  }
   ManifestWithWords control("", OleMiscText(131473, &unnamed));
   ASSERT_EQ(control.Read(DVASPECT_CONTENT, &status), S_OK);
   EXPECT_EQ(status, 131473u);
