@@ -90,7 +90,9 @@ ArgumentCheck CheckCommand(const CLI::App& app, const CommandHelp* help, const s
       }
       continue;
     }
-    if (given == options.positional.size())
+    // The last argument may take many (manifest FILE...).
+    const bool lastTakesMany = !options.positional.empty() && options.positional.back()->get_items_expected_max() > 1;
+    if (given >= options.positional.size() && !lastTakesMany)
       return Usage(Quoted(argument) + " is one argument too many: ctrlscope-cli " + help->usage, help);
     ++given;
   }

@@ -220,6 +220,12 @@ void Probe(const ManifestIdentity& dependency, const std::wstring& programFolder
     assembly.diagnosis.manifest = where;
     WORD machine = 0;
     assembly.diagnosis.steps = StaticManifestSteps(assembly.document, assembly.folder, name, files, &machine);
+    if (!dependency.version.empty() && assembly.document.identity.present && assembly.document.identity.version != dependency.version) {
+      const std::string detail = at + "the program asks for " + name + " " + dependency.version + ", and " + where + " is version " +
+                                 assembly.document.identity.version;
+      program.steps.push_back({"assemblies", StepStatus::Fail, detail,
+                               "give the dependency the assembly's version: a private assembly is found by its exact version", detail});
+    }
     found.push_back(std::move(assembly));
     return;
   }

@@ -68,6 +68,8 @@ bool NeedsMultithreaded(const std::wstring& model) {
 // Why a server can't be loaded, as the loader says it: for the failures CoCreateInstance reports
 // alike (a missing file, a missing dependency, another machine's DLL).
 DWORD LoadError(const std::wstring& file) {
+  // The loader answers 126 for a missing server as for a missing dependency: the file first.
+  if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
   HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) return GetLastError();
   FreeLibrary(module);

@@ -32,6 +32,8 @@ bool SameGuid(const std::wstring& a, const wchar_t* b) { return _wcsicmp(a.c_str
 // A registered help folder relative to the server's folder: "" for that folder itself; none when
 // it lies elsewhere.
 std::optional<std::wstring> RelativeHelpDir(std::wstring helpDir, const std::wstring& serverFolder) {
+  // The platform's registration may write the folder as a long path ("\\?\C:\app").
+  if (helpDir.rfind(L"\\\\?\\", 0) == 0) helpDir.erase(0, 4);
   while (!helpDir.empty() && (helpDir.back() == L'\\' || helpDir.back() == L'/')) helpDir.pop_back();
   if (helpDir.empty() || SameFolder(helpDir, serverFolder)) return std::wstring();
   const std::wstring folder = Lower(serverFolder) + L"\\";
