@@ -208,7 +208,9 @@ void CheckClasses(const ManifestDocument& document, Steps& steps) {
   for (const ManifestTlbidUse& use : document.interfaceTlbids)
     if (!IsBracedGuid(use.tlbid))
       fail("typelib", At(use.line) + use.element + " tlbid \"" + use.tlbid + "\" is no braced GUID", "write the LIBID as a braced GUID");
-  if (good) steps.Add("comClass", StepStatus::Ok, std::to_string(count) + (count == 1 ? " class" : " classes") + ", each once, by Windows' rules");
+  if (good)
+    steps.Add("comClass", StepStatus::Ok,
+              count == 0 ? std::string("no comClass") : std::to_string(count) + (count == 1 ? " class" : " classes") + ", each once, by Windows' rules");
 }
 
 }  // namespace
