@@ -18,6 +18,7 @@
 #include "discovery/pe_image.h"
 #include "discovery/pe_imports.h"
 #include "registration/assembly_name.h"
+#include "registration/escaped_keys.h"
 #include "registration/side_by_side_manifest.h"
 
 namespace {
@@ -101,7 +102,14 @@ std::vector<std::wstring> DependenciesBeside(const std::vector<std::wstring>& se
 std::optional<ManifestServer> ServerOf(const std::wstring& path, DWORD timeoutMs, Output& err, std::string& failure) {
   const std::string shown = WideToUtf8(path);
   ManifestServer server{path, std::nullopt, {}};
+  const ClassesRootNames before = ReadClassesRootNames();
   HarvestResult harvested = HarvestInWorker(path, timeoutMs);
+  if (harvested.registration) {
+    const std::vector<std::string> escaped = RemoveEscapedKeys(before, SummarizeRegistration(*harvested.registration));
+    for (const std::string& key : escaped)
+      Warn(err, shown + ": its registration wrote " + key + " past the redirection (the platform takes a registry view "
+                        "named in a write past it); removed again");
+  }
   std::string why;
   if (harvested.registration && harvested.registration->complete) {
     RegistrationSummary summary = SummarizeRegistration(*harvested.registration);
