@@ -103,7 +103,7 @@ ActivationRun WorkerManifestHelpers::Activate(const ActivationSource& source, WO
           if (run.contextError != 0) return run;
         } else if (fields.size() == 2 && fields[0] == "start") {
           current = Index(fields[1], items.size()).value_or(kNone);
-        } else if (fields.size() == 7 && fields[0] == "answer") {
+        } else if (fields.size() == 9 && fields[0] == "answer") {
           if (std::optional<size_t> index = Index(fields[1], items.size())) {
             ActivationAnswer& answer = run.answers[*index];
             answer.result = static_cast<HRESULT>(std::stoul(fields[2], nullptr, 16));
@@ -111,6 +111,8 @@ ActivationRun WorkerManifestHelpers::Activate(const ActivationSource& source, WO
             answer.servedByExpected = fields[4] == "1";
             answer.throughProxy = fields[5] == "1";
             answer.module = Utf8ToWide(fields[6]);
+            answer.handedOver = fields[7] == "1";
+            answer.sameNameModule = Utf8ToWide(fields[8]);
             next = *index + 1;
             current = kNone;
           }
@@ -169,7 +171,8 @@ int RunManifestWorker(const std::vector<std::string>& arguments) {
         char result[16];
         snprintf(result, sizeof result, "%08lX", static_cast<unsigned long>(answer.result));
         Answer("answer\t" + std::to_string(index) + "\t" + result + "\t" + std::to_string(answer.loadError) + "\t" +
-               (answer.servedByExpected ? "1" : "0") + "\t" + (answer.throughProxy ? "1" : "0") + "\t" + WideToUtf8(answer.module));
+               (answer.servedByExpected ? "1" : "0") + "\t" + (answer.throughProxy ? "1" : "0") + "\t" + WideToUtf8(answer.module) + "\t" +
+               (answer.handedOver ? "1" : "0") + "\t" + WideToUtf8(answer.sameNameModule));
       });
   if (!contextMade) Answer("context\t" + std::to_string(error));
   return 0;

@@ -103,6 +103,14 @@ void Record(const Planned& planned, const ActivationAnswer& answer, AssemblyDiag
     result.detail = made + "reached through a proxy: not proved by its module";
   } else if (answer.servedByExpected) {
     result.detail = made + "served by " + module + " (the manifest)";
+  } else if (answer.handedOver) {
+    result.status = StepStatus::Warn;
+    result.detail = made + "served by " + module + ", to which the manifest's " + WideToUtf8(FileNameOf(planned.item.expectedFile)) +
+                    " (loaded) hands the class: not proved by its module";
+  } else if (!answer.sameNameModule.empty()) {
+    result.status = StepStatus::Fail;
+    result.detail = made + "served by " + module + ": a DLL named " + WideToUtf8(FileNameOf(planned.item.expectedFile)) + " (" +
+                    WideToUtf8(answer.sameNameModule) + ") was loaded in the process already, and the platform used it, not the manifest's file";
   } else {
     result.status = StepStatus::Fail;
     result.detail = made + "served by " + (module.empty() ? std::string("a module that can't be named") : module) +

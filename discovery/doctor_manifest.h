@@ -31,6 +31,8 @@ struct ActivationAnswer {
   std::wstring module;     // the module of the new object's vtable, or the library's path
   bool servedByExpected = false;  // module is expectedFile (the same file)
   bool throughProxy = false;      // the vtable lies in ole32 or combase
+  bool handedOver = false;        // served elsewhere, with expectedFile loaded (it hands its classes on)
+  std::wstring sameNameModule;    // served elsewhere: the module of expectedFile's name that was loaded instead
   DWORD loadError = 0;     // LoadLibraryExW of expectedFile, for 0x80070005 and 0x8007007E
 };
 

@@ -76,6 +76,24 @@ DWORD LoadError(const std::wstring& file) {
   return 0;
 }
 
+std::wstring PathOfModule(HMODULE module) {
+  wchar_t path[MAX_PATH * 2] = {};
+  const DWORD length = GetModuleFileNameW(module, path, static_cast<DWORD>(std::size(path)));
+  return length > 0 && length < std::size(path) ? std::wstring(path, length) : std::wstring();
+}
+
+// Why an object isn't the manifest's file's: that file is loaded and hands the class on to
+// another module, or a module of its name was loaded already and the platform took that one.
+void NoteWhyElsewhere(const std::wstring& expectedFile, ActivationAnswer& answer) {
+  if (HMODULE expected = GetModuleHandleW(expectedFile.c_str()); expected && SameFile(PathOfModule(expected), expectedFile)) {
+    answer.handedOver = true;
+    return;
+  }
+  const size_t slash = expectedFile.find_last_of(L'\\');
+  const std::wstring name = slash == std::wstring::npos ? expectedFile : expectedFile.substr(slash + 1);
+  if (HMODULE same = GetModuleHandleW(name.c_str())) answer.sameNameModule = PathOfModule(same);
+}
+
 void CreateClass(const ActivationItem& item, ActivationAnswer& answer) {
   CLSID clsid{};
   if (item.kind == ActivationItem::Kind::ProgId) {
@@ -91,6 +109,7 @@ void CreateClass(const ActivationItem& item, ActivationAnswer& answer) {
     answer.module = ModuleOf(*reinterpret_cast<void* const*>(object.Get()));
     answer.throughProxy = IsComModule(answer.module);
     answer.servedByExpected = !answer.module.empty() && SameFile(answer.module, item.expectedFile);
+    if (!answer.servedByExpected && !answer.throughProxy) NoteWhyElsewhere(item.expectedFile, answer);
   }
   object.Reset();
   if (answer.result == E_ACCESSDENIED || answer.result == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND))

@@ -64,7 +64,7 @@ std::string ManifestXml(const SideBySideManifest& manifest) {
     }
     for (const ManifestTypeLibrary& library : file.typeLibraries)
       text += "    <typelib" + Attribute("tlbid", library.tlbid) + Attribute("version", library.version) +
-              Attribute("helpdir", library.helpDir) + (library.flags.empty() ? std::string() : Attribute("flags", library.flags)) +
+              Attribute("helpdir", library.helpDir) + Optional("resourceid", library.resourceId) + (library.flags.empty() ? std::string() : Attribute("flags", library.flags)) +
               "/>\r\n";
     for (const ManifestInterface& stub : file.proxyStubs) text += "    " + Interface("comInterfaceProxyStub", stub) + "\r\n";
     text += "  </file>\r\n";

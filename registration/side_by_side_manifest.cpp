@@ -120,17 +120,19 @@ class Builder {
     const std::wstring folder = FolderOf(server.path);
     for (const RegisteredTypeLibrary& library : summary.typeLibraries) {
       const std::wstring& path = library.win64.empty() ? library.win32 : library.win64;
-      std::wstring named = path;
+      std::wstring named = path, resource;
       // A path may end in a resource index ("grid.ocx\2").
-      if (const size_t slash = named.find_last_of(L'\\'); slash != std::wstring::npos &&
-                                                          named.find_first_not_of(L"0123456789", slash + 1) == std::wstring::npos)
+      if (const size_t slash = named.find_last_of(L'\\'); slash != std::wstring::npos && slash + 1 < named.size() &&
+                                                          named.find_first_not_of(L"0123456789", slash + 1) == std::wstring::npos) {
+        resource = named.substr(slash + 1);
         named.resize(slash);
+      }
       if (RegisteredFileName(named) != ownName) {
         build_.warnings.push_back(shownFile + " registers the type library " + WideToUtf8(library.libid) + " with " +
                                   WideToUtf8(path) + ", not itself: left out");
         continue;
       }
-      ManifestTypeLibrary added{library.libid, library.version, {}, {}};
+      ManifestTypeLibrary added{library.libid, library.version, {}, {}, resource};
       if (std::optional<std::wstring> help = RelativeHelpDir(library.helpDir, folder)) {
         added.helpDir = *help;
       } else {
@@ -158,7 +160,7 @@ class Builder {
 
   void FromLibraries(const ManifestServer& server, ManifestFile& file) {
     for (const LibraryFacts& library : server.libraries) {
-      file.typeLibraries.push_back({library.libid, library.version, L"", LibraryFlagsText(library.flags)});
+      file.typeLibraries.push_back({library.libid, library.version, L"", LibraryFlagsText(library.flags), L""});
       for (const LibraryFacts::Coclass& coclass : library.coclasses) {
         ManifestClass added;
         added.clsid = coclass.clsid;

@@ -25,6 +25,7 @@ struct ManifestTypeLibrary {
   std::wstring version;  // "1.0"
   std::wstring helpDir;  // relative to the manifest's folder; "" for none
   std::string flags;     // "control,hidden", "" for none
+  std::wstring resourceId;  // the TYPELIB resource of a registered path ending in "\N"; "" for none
 };
 
 struct ManifestInterface {

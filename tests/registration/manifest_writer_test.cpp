@@ -98,6 +98,7 @@ TEST(ManifestWriter, EachAttributeFromTheRegistration) {
   EXPECT_TRUE(document.files[0].typeLibraries[1].hasHelpDir);
   EXPECT_EQ(document.files[0].typeLibraries[1].helpDir, "");
   EXPECT_EQ(document.files[0].typeLibraries[1].flags, "control,hasdiskimage");
+  EXPECT_NE(text.find("version=\"1.0\" helpdir=\"\" resourceid=\"2\" flags=\"control,hasdiskimage\""), std::string::npos) << text;
   EXPECT_NE(text.find("<comInterfaceExternalProxyStub iid=\"{11111111-2222-3333-4444-5555555555C1}\" name=\"IGrid\" "
                       "tlbid=\"{11111111-2222-3333-4444-5555555555AA}\" proxyStubClsid32=\"{00020424-0000-0000-C000-000000000046}\"/>"),
             std::string::npos)
