@@ -252,8 +252,17 @@ ManifestDiagnosis DiagnoseManifestFile(const std::wstring& path, ManifestHelpers
   ReadAssembly assembly;
   assembly.folder = FolderOf(full);
   std::optional<std::string> bytes = ReadSmallFile(full);
-  assembly.document = ReadManifest(bytes.value_or(std::string()));
   WORD machine = 0;
+  if (!bytes) {
+    const std::string detail = diagnosis.manifest + " can't be read, or is larger than 4 MB";
+    assembly.diagnosis.steps.push_back({"xml", StepStatus::Fail, detail, "give doctor the manifest file itself", detail});
+    assembly.diagnosis.manifest = diagnosis.manifest;
+    diagnosis.failed = true;
+    diagnosis.verdict = diagnosis.target + ": can't: xml: " + detail;
+    diagnosis.assemblies.push_back(std::move(assembly.diagnosis));
+    return diagnosis;
+  }
+  assembly.document = ReadManifest(*bytes);
   assembly.diagnosis.steps = StaticManifestSteps(assembly.document, assembly.folder, {}, files, &machine);
   assembly.diagnosis.name = assembly.document.identity.name;
   assembly.diagnosis.manifest = diagnosis.manifest;

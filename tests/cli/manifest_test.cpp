@@ -338,6 +338,7 @@ TEST(DoctorOfAManifest, AClassAlsoRegisteredElsewhereThenTheFileMissing) {
   ScratchClass registered(clsid);
   registered.RegisterServer(elsewhere.Copy(SxsServer(L"sxs_grid.dll")));
   registered.SetValue(L"ThreadingModel", L"Apartment", L"InprocServer32");
+  RegistryUnchanged registry;
   const std::wstring grid = folder.Copy(SxsServer(L"sxs_grid.dll"));
   Written written = Manifest({grid}, folder.File(L"sxs_grid.sxs.manifest"));
   ASSERT_EQ(written.run.exitCode, 0u) << written.run.err;
@@ -442,6 +443,7 @@ TEST(DoctorOfAProgram, AnAssemblyNamedLikeItsDll) {
 
 // A manifest per static rule of Windows, each failing with its line; Wine would take most.
 TEST(DoctorOfAManifest, EachStaticRuleFailsWithItsLine) {
+  RegistryUnchanged registry;
   Folder folder;
   folder.Copy(SxsServer(L"sxs_grid.dll"));
   folder.Copy(SxsServer(L"sxs_grid.dll", true), L"other");
@@ -514,6 +516,7 @@ TEST(DoctorOfAManifest, EachStaticRuleFailsWithItsLine) {
 
 // A comClass without a clsid takes Wine's activation down: the worker, not the run.
 TEST(DoctorOfAManifest, AComClassWithoutAClsidCostsTheWorker) {
+  RegistryUnchanged registry;
   Folder folder;
   folder.Copy(SxsServer(L"sxs_grid.dll"));
   const std::wstring path = folder.Write(
@@ -530,6 +533,22 @@ TEST(DoctorOfAManifest, AComClassWithoutAClsidCostsTheWorker) {
   // Both lines are there, whatever the platform did with each: the run went on past a crash.
   EXPECT_FALSE(ClassLine(run.document, kGrid).is_null()) << run.json.out;
   EXPECT_TRUE(Says(run.text.out, "crash.manifest: can't: ")) << run.text.out;
+}
+
+// What no manifest is: bytes that are no text, a file too large to be one; each said, none waited for.
+TEST(DoctorOfAManifest, HostileFiles) {
+  Folder folder;
+  std::string binary(4096, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7);
+  const std::wstring noise = folder.Write(L"noise.manifest", binary);
+  DoctorRun run = Doctor(noise);
+  EXPECT_EQ(run.text.exitCode, 3u) << run.text.out;
+  EXPECT_EQ(StepWith(run.document, "xml")["status"], "fail") << run.json.out;
+  EXPECT_TRUE(Says(StepWith(run.document, "xml")["detail"], "line 1, column 1:")) << run.json.out;
+  const std::wstring large = folder.Write(L"large.manifest", "<assembly>" + std::string(5 << 20, ' ') + "</assembly>");
+  run = Doctor(large);
+  EXPECT_EQ(run.text.exitCode, 3u) << run.text.out;
+  EXPECT_TRUE(Says(StepWith(run.document, "xml")["detail"], "larger than 4 MB")) << run.json.out;
 }
 
 // A manifest is known by its content, whatever its name.
