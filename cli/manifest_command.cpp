@@ -191,6 +191,10 @@ int RunManifest(const ManifestOptions& options, Output& out, Output& err) {
     servers.push_back(full);
     names.push_back(FileNameOf(full));
   }
+  if (!options.output.empty())
+    for (const std::wstring& server : servers)
+      if (Lower(FullPath(options.output)) == Lower(server))
+        return UsageError("--output names the server " + WideToUtf8(server) + ", which the manifest would replace", help);
   const std::wstring name = options.name.empty() ? DefaultAssemblyName(names.front()) : options.name;
   if (std::string problem = AssemblyNameProblem(name, names); !problem.empty())
     return UsageError("the assembly's name " + problem, help);

@@ -304,7 +304,6 @@ TEST(ManifestCommand, MistakesAndFilesItCantTake) {
   const std::wstring grid = folder.Copy(SxsServer(L"sxs_grid.dll"));
   const std::wstring clash = folder.Copy(SxsServer(L"sxs_clash.dll"));
   const std::wstring distant = elsewhere.Copy(SxsServer(L"sxs_free.dll"));
-  const std::wstring other = folder.Copy(SxsServer(L"sxs_chart.dll", true), L"x");
   const std::wstring text = folder.Write(L"notes.dll", "not a program");
   const std::wstring app = folder.Copy(SxsServer(L"sxs_app.exe"));
   const std::wstring out = folder.File(L"out.manifest");
@@ -318,6 +317,7 @@ TEST(ManifestCommand, MistakesAndFilesItCantTake) {
       {"no file", {L"manifest"}, 2, "FILE"},
       {"the same file twice", {L"manifest", grid, grid}, 2, "given twice"},
       {"a program", {L"manifest", app}, 2, "is no DLL"},
+      {"the output over the server", {L"manifest", grid, L"--output", grid}, 2, "which the manifest would replace"},
       {"a missing file", {L"manifest", folder.File(L"none.dll")}, 1, "no such file"},
       {"no PE image", {L"manifest", text}, 1, "no PE image"},
       {"one ProgID, two classes", {L"manifest", grid, clash, L"--output", out}, 1,
@@ -326,7 +326,7 @@ TEST(ManifestCommand, MistakesAndFilesItCantTake) {
   };
   ExpectFailures(runs, 240000);
   EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES) << "no manifest after an error";
-  static_cast<void>(other);
+  EXPECT_EQ(FileBytes(grid), FileBytes(SxsServer(L"sxs_grid.dll"))) << "the server is as it was";
 }
 
 // A class registered elsewhere is served by the manifest, as the platform decides; once the
