@@ -61,8 +61,11 @@ bool IsComModule(const std::wstring& module) {
   return _wcsicmp(name.c_str(), L"ole32.dll") == 0 || _wcsicmp(name.c_str(), L"combase.dll") == 0;
 }
 
+// Free classes are created from the multithreaded apartment. A Neutral one is created from the
+// main STA: under Wine 8 its creation from the multithreaded apartment stalls for ever, and on
+// Windows either apartment is handed the neutral apartment's proxy.
 bool NeedsMultithreaded(const std::wstring& model) {
-  return _wcsicmp(model.c_str(), L"Free") == 0 || _wcsicmp(model.c_str(), L"Neutral") == 0;
+  return _wcsicmp(model.c_str(), L"Free") == 0;
 }
 
 // Why a server can't be loaded, as the loader says it: for the failures CoCreateInstance reports

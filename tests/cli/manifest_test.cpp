@@ -287,6 +287,18 @@ TEST(ManifestCommand, FreeThreadedAndLibraryOnlyServers) {
   EXPECT_TRUE(Says(free.run.out, std::string(kFree) + ": served by ")) << free.run.out;
   EXPECT_TRUE(Says(free.run.out, "sxs_free.dll (the manifest)"));
 
+  // A Neutral class: served by its file, or reached through the neutral apartment's proxy, which
+  // proves nothing by its module (a warning, and --verify's 3); never a stall or a registration
+  // elsewhere.
+  Written neutral = Manifest({folder.Copy(SxsServer(L"sxs_neutral.dll"))}, folder.File(L"neutral.manifest"), {L"--verify"});
+  ASSERT_TRUE(ClassOf(neutral.document, "{7A1C0E60-3B5D-4C2A-9E11-5A0B6C7D8E04}")) << neutral.text;
+  EXPECT_EQ(ClassOf(neutral.document, "{7A1C0E60-3B5D-4C2A-9E11-5A0B6C7D8E04}")->threadingModel, "Neutral");
+  const bool served = Says(neutral.run.out, "sxs_neutral.dll (the manifest)");
+  const bool proxied = Says(neutral.run.out, "reached through a proxy: not proved by its module");
+  EXPECT_TRUE(served != proxied) << neutral.run.out;
+  EXPECT_FALSE(Says(neutral.run.out, "hung")) << neutral.run.out;
+  EXPECT_EQ(neutral.run.exitCode, served ? 0u : 3u) << neutral.run.out;
+
   Written plain = Manifest({folder.Copy(SxsServer(L"sxs_plain.dll"))}, folder.File(L"plain.manifest"), {L"--verify"});
   EXPECT_EQ(plain.run.exitCode, 0u) << plain.run.err << plain.run.out;
   const ManifestComClass* object = ClassOf(plain.document, kPlain);

@@ -40,6 +40,11 @@ constexpr ClassEntry kClasses[] = {
     {L"{7A1C0E30-3B5D-4C2A-9E11-5A0B6C7D8E04}", L"Free", L"Sxs.Free.1", nullptr, L"Sxs Free Worker", nullptr, nullptr,
      L"{7A1C0E30-3B5D-4C2A-9E11-5A0B6C7D8E01}", false},
 };
+#elif defined(SXS_NEUTRAL)
+constexpr ClassEntry kClasses[] = {
+    {L"{7A1C0E60-3B5D-4C2A-9E11-5A0B6C7D8E04}", L"Neutral", L"Sxs.Neutral.1", nullptr, L"Sxs Neutral Object", nullptr, nullptr,
+     L"{7A1C0E60-3B5D-4C2A-9E11-5A0B6C7D8E01}", false},
+};
 #elif defined(SXS_LIBRARY_ONLY)
 constexpr ClassEntry kClasses[] = {
     {L"{7A1C0E40-3B5D-4C2A-9E11-5A0B6C7D8E04}", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
