@@ -99,11 +99,11 @@ std::optional<int> RunDoctorRegistrationFree(const DoctorCommandOptions& options
       const std::string name = WideToUtf8(path);
       if (options.json) {
         WriteJson({{"schema", 1}, {"target", name}, {"manifest", nullptr}, {"verdict", "fail"},
-                   {"verdictLine", name + ": a program with no manifest and no class registered with it"}, {"assemblies", nlohmann::json::array()}},
+                   {"verdictLine", name + ": a program with no manifest and no class registered with it as its in-process server"}, {"assemblies", nlohmann::json::array()}},
                   out);
       } else {
         out.Utf8(name + ": a program with no manifest (no RT_MANIFEST resource 1, no " + WideToUtf8(FileNameOf(path)) +
-                 ".manifest beside it) and no class registered with it: nothing to create\r\n");
+                 ".manifest beside it) and no class registered with it as its in-process server: nothing to create\r\n");
       }
       if (!out.Flush()) return Fail(err, "the output could not be written");
       return EXIT_SOME_FAILED;
