@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/timing.h"
-#include "cli/list_command.h"
-#include "cli/output.h"
-#include "cli/worker.h"
-#include "cli/worker_sweep.h"
+#include "cli/commands/list_command.h"
+#include "cli/output/output.h"
+#include "cli/workers/worker.h"
+#include "cli/workers/worker_sweep.h"
 #include "common/com_ptr.h"
 #include "common/command_line.h"
 #include "common/scoped.h"

@@ -5,14 +5,22 @@
 #include "common/entry_tag.h"
 #include "discovery/discovery_arena.h"
 
-InterfaceEntry* ProbeClass(const CLSID& clsid, const InterfaceEntry* list) {
+InterfaceEntry* ProbeClass(const CLSID& clsid, const InterfaceEntry* list, HRESULT* why) {
+  HRESULT unused = S_OK;
+  HRESULT& result = why ? *why : unused;
   ComPtr<IUnknown> instance;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, instance.PutVoid())) || !instance)
+  result = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, instance.PutVoid());
+  if (FAILED(result) || !instance) {
+    if (SUCCEEDED(result)) result = E_OUTOFMEMORY;
     return nullptr;
+  }
 
   Arena& arena = DiscoveryArena();
   InterfaceEntry* first = arena.New<InterfaceEntry>();
-  if (!first) return nullptr;
+  if (!first) {
+    result = E_OUTOFMEMORY;
+    return nullptr;
+  }
   // The current node is filled only once its successor exists, so the list always ends in a
   // terminator, even when memory runs out.
   InterfaceEntry* current = first;

@@ -24,8 +24,9 @@ InterfaceEntry* BuildInterfaceList();
 
 // Creates an instance of the class in this process and asks it for every interface of list
 // (null counts as empty). The interfaces it answers to, in list order, as a new probed list
-// ending in its terminator; null when no instance can be created.
-InterfaceEntry* ProbeClass(const CLSID& clsid, const InterfaceEntry* list);
+// ending in its terminator; null when no instance can be created, and then, in why if given, the
+// platform's answer to the creation (E_OUTOFMEMORY when the list had no room).
+InterfaceEntry* ProbeClass(const CLSID& clsid, const InterfaceEntry* list, HRESULT* why = nullptr);
 
 // At a control's first expansion: removes the placeholder, probes the control, and adds one
 // child per interface it answers to, sorted by name.

@@ -4,7 +4,7 @@
 // type info in the library's order with its functions, parameters, variables, implemented types
 // and custom data, and what the reader could not read. Flags and kinds are written by name
 // (present/dump_names.h), GUIDs braced and upper case, texts in UTF-8, values typed. The
-// README's "dump" section describes every field. Indented by two blanks, lines ended with CR LF.
+// docs/json-schemas.md describes every field. Indented by two blanks, lines ended with CR LF.
 #include <string>
 
 #include "typelib/full_library.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "cli/crash_report.h"
+#include "cli/workers/crash_report.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "cli/crash_report.h"
+#include "cli/workers/crash_report.h"
 #include "driver/program.h"
 #include "support/fixtures.h"
 

@@ -98,7 +98,7 @@ TEST(DumpCommand, HoldsWhatTheIdlIsWrittenFrom) {
   }
 }
 
-// The fields of each kind of record, as the README documents them.
+// The fields of each kind of record, as docs/json-schemas.md documents them.
 TEST(DumpCommand, FieldsOfEachRecord) {
   nlohmann::json dump = Dump(Fixture(L"functions.dll"));
   const nlohmann::json& library = dump["library"];

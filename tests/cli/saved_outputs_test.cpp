@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "cli/control_row.h"
+#include "cli/output/control_row.h"
 #include "driver/program.h"
 #include "support/fixtures.h"
 #include "support/scratch_class.h"

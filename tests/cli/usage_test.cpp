@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "cli/command_help.h"
+#include "cli/command_line/command_table.h"
 #include "common/utf8.h"
 
 namespace {
@@ -93,7 +93,9 @@ TEST(Help, EachCommandHasItsOwn) {
   ConsoleRun program = Cli({L"/?"});
   EXPECT_EQ(program.exitCode, 0u);
   EXPECT_EQ(program.out, Cli({L"--help"}).out);
-  for (const CommandHelp& command : CommandHelps()) {
+  for (const Command* declared : Commands()) {
+    if (declared->traits & kHidden) continue;
+    const CommandHelp& command = declared->help;
     SCOPED_TRACE(command.name);
     EXPECT_NE(program.out.find(std::string("  ") + command.name), std::string::npos);
     const std::wstring name = Utf8ToWide(command.name);
@@ -105,9 +107,10 @@ TEST(Help, EachCommandHasItsOwn) {
     // Its own paragraphs, none of another's.
     const bool namesLibraries = std::string(command.options).find("TARGET") != std::string::npos;
     EXPECT_EQ(help.out.find("TARGET is taken in this order") != std::string::npos, namesLibraries);
-    for (const CommandHelp& other : CommandHelps()) {
-      if (&other == &command) continue;
-      EXPECT_EQ(help.out.find(std::string("ctrlscope-cli ") + other.name + " "), std::string::npos) << other.name;
+    for (const Command* other : Commands()) {
+      if (other == declared || other->traits & kHidden) continue;
+      EXPECT_EQ(help.out.find(std::string("ctrlscope-cli ") + other->help.name + " "), std::string::npos)
+          << other->help.name;
     }
   }
 }

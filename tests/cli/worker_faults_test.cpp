@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
-#include "cli/worker.h"
+#include "cli/workers/worker.h"
 #include "common/command_line.h"
 #include "common/scoped.h"
 #include "driver/program.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/worker_protocol.h"
+#include "cli/workers/worker_protocol.h"
 #include "common/error_codes.h"
 
 namespace {

@@ -174,6 +174,25 @@ TEST(ProbeClass, ListsTheAnsweredInterfacesInListOrderOrNothingWithoutAnInstance
   EXPECT_EQ(ProbeClass(CLSID_BrokenDemo, RegisteredInterfaces()), nullptr);
 }
 
+// A failed creation says why, as the platform answered it; a made one leaves S_OK.
+TEST(ProbeClass, SaysWhyNoInstanceWasMade) {
+  const CLSID unregistered = {0x7e57c1a5, 0x0bad, 0x4c1a, {0x9e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
+  const struct {
+    const CLSID& clsid;
+    bool made;
+  } cases[] = {{CLSID_GalleryControl, true}, {CLSID_BrokenDemo, false}, {unregistered, false}};
+  for (const auto& c : cases) {
+    HRESULT why = E_UNEXPECTED;
+    const bool made = ProbeClass(c.clsid, RegisteredInterfaces(), &why) != nullptr;
+    EXPECT_EQ(made, c.made);
+    if (c.made) EXPECT_EQ(why, S_OK);
+    else EXPECT_TRUE(FAILED(why)) << std::hex << why;
+  }
+  HRESULT why = S_OK;
+  ProbeClass(unregistered, RegisteredInterfaces(), &why);
+  EXPECT_EQ(why, REGDB_E_CLASSNOTREG);
+}
+
 TEST_F(ProbeInterfacesTest, AClassThatCannotBeCreatedLosesItsPlaceholderOnly) {
   ControlEntry* entry = nullptr;
   HTREEITEM item = ItemOf(CLSID_BrokenDemo, &entry);
