@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/harvest_bench.h"
 #include "bench/large_library.h"
 #include "bench/list_bench.h"
 #include "bench/timing.h"
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
   if (CoInitialize(nullptr) != S_OK) return 2;
   // In the crowded prefix: the console program's sweep of every control.
   if (argc > 1 && std::strcmp(argv[1], "--list") == 0) return RunListBench();
+  if (argc > 2 && std::strcmp(argv[1], "--harvest-floor") == 0) return RunHarvestFloor(argv[2]);
+  // The harvest figure alone.
+  if (argc > 1 && std::strcmp(argv[1], "--harvest") == 0) return std::printf("harvest: %.3f\n", HarvestRatio()) < 0;
   InitCommonControls();
   std::vector<std::pair<std::string, double>> ratios;
 
@@ -336,6 +340,8 @@ int main(int argc, char** argv) {
     std::fprintf(kept, "%.9f\n", doctor);
     std::fclose(kept);
   }
+
+  ratios.push_back({"harvest", HarvestRatio()});
 
   for (auto& [name, ratio] : ratios) std::printf("%s: %.3f\n", name.c_str(), ratio);
   DeleteFileW(largePath.c_str());

@@ -173,6 +173,7 @@ ViewDiagnosis DiagnoseClass(const CLSID& clsid, RegistryView view, const DoctorO
   }
   diagnosis.steps.push_back(KillBitStep(target));
   diagnosis.steps.push_back(CreateStep(target, server, options, helpers, diagnosis.created));
+  diagnosis.steps.push_back(OwnRegistrationStep(server, view, options, helpers));
   return diagnosis;
 }
 

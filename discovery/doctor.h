@@ -64,6 +64,17 @@ class DoctorHelpers {
   // Loads the server, asks DllGetClassObject for the class factory and creates an instance, in
   // a process of the view's architecture.
   virtual Creation Create(const CLSID& clsid, const std::wstring& server, RegistryView view) = 0;
+  // The server's own registration, run with its writes redirected in a process of the view's
+  // architecture, against the view's registry: a line for each key or value that the registry
+  // lacks or holds otherwise; none when it can't be run (why goes to *unavailable).
+  virtual std::optional<std::vector<std::string>> OwnRegistrationDifferences(const std::wstring& server,
+                                                                             RegistryView view,
+                                                                             std::string* unavailable) {
+    static_cast<void>(server);
+    static_cast<void>(view);
+    *unavailable = "no registration can be run here";
+    return std::nullopt;
+  }
 };
 
 // Files read while diagnosing (each once per run, whatever the number of classes and views).
@@ -72,6 +83,7 @@ std::shared_ptr<DoctorFiles> NewDoctorFiles();
 
 struct DoctorOptions {
   bool create = false;
+  bool ownRegistration = false;  // run the server's DllRegisterServer, redirected, and compare
   bool loadLibraries = true;  // false: a registered library's file is found, not loaded
 };
 

@@ -60,6 +60,8 @@ DoctorStep ProgIdStep(const ClassInView& target);
 DoctorStep KillBitStep(const ClassInView& target);
 DoctorStep CreateStep(const ClassInView& target, const ServerFound& server, const DoctorOptions& options,
                       DoctorHelpers& helpers, std::optional<bool>& created);
+DoctorStep OwnRegistrationStep(const ServerFound& server, RegistryView view, const DoctorOptions& options,
+                               DoctorHelpers& helpers);
 
 // A value of a key of the class (or of a key below it) in the hive of the view.
 std::optional<std::wstring> ClassValue(const ClassInView& target, const wchar_t* below, const wchar_t* name,

@@ -28,6 +28,13 @@ struct CapturedRegistration {
   bool complete = false;    // DllRegisterServer returned a success code
   std::vector<CapturedKey> keys;  // every key written, parents before children
   std::wstring loadedPath;  // the loaded module's own name (GetModuleFileNameW), which servers register
+  // Keys that the registration wrote into the real registry past the redirection (under Wine 8 a
+  // write that names a view, as its oleaut32 registers interfaces in both views), found new
+  // after it, read and deleted.
+  std::vector<CapturedKey> pastRedirection;
+  // Places that changed past the redirection in a way that can't be told from what was there
+  // before ("HKCR\\Interface (32-bit view)"): what was written there is left.
+  std::vector<std::wstring> changedPastRedirection;
 };
 
 // What the keys add up to, as a host reads them.

@@ -2,8 +2,11 @@
 
 #include <ole2.h>
 
+#include <optional>
+
 #include "discovery/pe_exports.h"
 #include "discovery/pe_image.h"
+#include "registration/past_redirection.h"
 #include "registration/scratch_tree.h"
 
 namespace {
@@ -110,9 +113,10 @@ CaptureOutcome CaptureRegistration(const std::wstring& path, const std::wstring&
       outcome.error = static_cast<DWORD>(made);
       return outcome;
     }
+    const RegistryPlaces before = RegistryPlaces::Read();
     OleApartment apartment;
-    RedirectedRoots redirected(subkeys);
-    if (!redirected.Complete()) {
+    std::optional<RedirectedRoots> redirected(std::in_place, subkeys);
+    if (!redirected->Complete()) {
       outcome.problem = HarvestProblem::NoScratchKey;
       outcome.error = ERROR_INVALID_HANDLE;
     } else if (HMODULE server = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH); !server) {
@@ -129,6 +133,8 @@ CaptureOutcome CaptureRegistration(const std::wstring& path, const std::wstring&
         registration.complete = SUCCEEDED(registration.result);
       }
     }
+    redirected.reset();
+    registration.pastRedirection = before.TakeNewKeys(&registration.changedPastRedirection);
   }
   // The roots are the real registry's again.
   if (outcome.problem == HarvestProblem::None) {

@@ -27,10 +27,10 @@
   COMMAND(find)                     \
   COMMAND(probe)                    \
   COMMAND(doctor)                   \
-  COMMAND(harvest)                  \
-  COMMAND(manifest)                 \
   COMMAND(diff)                     \
   COMMAND(compat)                   \
+  COMMAND(harvest)                  \
+  COMMAND(manifest)                 \
   COMMAND(worker)
 
 // Every command, in the order of the program's --help.

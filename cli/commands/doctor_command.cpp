@@ -2,6 +2,8 @@
 
 #include "cli/command_line/command.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <vector>
@@ -64,8 +66,11 @@ void WriteText(const std::vector<ViewDiagnosis>& views, Output& out) {
       std::string status = step.status == StepStatus::Fail ? "FAIL" : StepStatusName(step.status);
       std::string name = step.step;
       status.resize(6, ' ');
-      name.resize(14, ' ');
-      out.Utf8("  " + status + name + step.detail + "\r\n");
+      name.resize(std::max<size_t>(name.size() + 1, 14), ' ');
+      // A step of several findings gives each its own line.
+      std::string detail;
+      for (char c : step.detail) detail += c == '\n' ? "\r\n" + std::string(22, ' ') : std::string(1, c);
+      out.Utf8("  " + status + name + detail + "\r\n");
       if (!step.remedy.empty()) out.Utf8(std::string(22, ' ') + "remedy: " + step.remedy + "\r\n");
     }
     out.Utf8(VerdictLine(view) + "\r\n");
@@ -89,7 +94,8 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
   WorkerHelpers helpers(TimeoutMs(options.timeoutSeconds));
   std::shared_ptr<DoctorFiles> files = NewDoctorFiles();
   DoctorOptions doctorOptions;
-  doctorOptions.create = options.create;
+  doctorOptions.create = options.create || options.ownRegistration;
+  doctorOptions.ownRegistration = options.ownRegistration;
 
   std::vector<Diagnosed> diagnosed;
   if (target->kind == Target::Kind::Class) {
@@ -157,7 +163,8 @@ constexpr OptionDeclaration kDoctorOptions[] = {
     {"TARGET", OptionKind::Argument},
     {"--view", OptionKind::Hosts},
     {"--create", OptionKind::Flag},
-    {"--timeout", OptionKind::Seconds, "--create",
+    {"--own-registration", OptionKind::Flag},
+    {"--timeout", OptionKind::Seconds, "--create --own-registration",
      "--timeout is how long --create waits for the instance: give it with --create"},
     {"--json", OptionKind::Flag},
 };
@@ -167,6 +174,7 @@ int RunDoctorCommand(const GivenArguments& given, Output& out, Output& err) {
   options.target = given.Wide("TARGET");
   options.view = given.Text("--view");
   options.create = given.Flag("--create");
+  options.ownRegistration = given.Flag("--own-registration");
   options.timeoutSeconds = given.Seconds("--timeout", options.timeoutSeconds);
   options.json = given.Flag("--json");
   return RunDoctor(options, out, err);
@@ -176,12 +184,14 @@ int RunDoctorCommand(const GivenArguments& given, Output& out, Output& err) {
 
 extern const Command doctorCommand = {
     {"doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step",
-     "doctor TARGET [--view 32|64|both] [--create [--timeout SECONDS]] [--json]",
+     "doctor TARGET [--view 32|64|both] [--create [--timeout SECONDS]] [--own-registration] [--json]",
      R"(  TARGET             a braced CLSID, a ProgID, a server file, a manifest file, a program
                      with a manifest (its registration-free classes proved) or a control's name
   --view 32|64|both  the hosts to explain (both by default)
   --create           create an instance in a worker (runs the control's code)
   --timeout SECONDS  how long --create waits for the instance (default 10)
+  --own-registration run the server's DllRegisterServer, redirected, and compare what it
+                     writes with the registry (implies --create)
   --json             write one JSON document instead of text
 )",
      R"(Exit codes: 0 no step failed in any view asked for (warnings allowed); 1 TARGET names no

@@ -8,6 +8,7 @@ struct DoctorCommandOptions {
   std::wstring target;
   std::string view = "both";  // "32", "64" or "both"
   bool create = false;
+  bool ownRegistration = false;  // --own-registration (implies create)
   double timeoutSeconds = 10;
   bool json = false;
 };

@@ -1,17 +1,13 @@
 #include "cli/commands/harvest_command.h"
 
-#include <CLI/CLI.hpp>
-
-#include <cmath>
-
 #include "cli/command_line/argument_check.h"
 #include "cli/command_line/command.h"
 #include "cli/command_line/command_table.h"
 
 #include "cli/output/exit_codes.h"
 #include "cli/workers/worker.h"
-#include "cli/commands/harvest_forms.h"
-#include "cli/commands/harvest_keys.h"
+#include "cli/output/harvest_forms.h"
+#include "cli/output/harvest_keys.h"
 #include "cli/commands/idl_command.h"
 #include "cli/output/json_output.h"
 #include "registration/harvest_capture.h"
@@ -26,9 +22,11 @@ void Warn(Output& err, const std::string& message) {
 std::string FailureText(const CapturedRegistration& registration) {
   std::string text = "DllRegisterServer failed with " + ResultText(registration.result);
   if (const char* name = SelfRegErrorName(registration.result)) text += std::string(" (") + name + ")";
-  text += registration.keys.empty() ? " before it wrote anything"
-                                    : " after writing " + std::to_string(registration.keys.size()) +
-                                          " keys, shown as incomplete";
+  size_t written = 0;
+  for (size_t i = 0; i < registration.keys.size(); ++i) written += IsWrittenKey(registration, i) ? 1 : 0;
+  text += written == 0 ? " before it wrote anything"
+                       : " after writing " + std::to_string(written) + (written == 1 ? " key" : " keys") +
+                             ", shown as incomplete";
   return text + "; its code may read the machine's registry, which it can't see while its writes are redirected";
 }
 
@@ -70,7 +68,14 @@ int RunHarvest(const HarvestOptions& options, Output& out, Output& err) {
   if (int written = WriteCommandOutput(text, options.output, out, err); written != EXIT_OK) return written;
 
   for (const std::string& warning : warnings) Warn(err, name + ": " + warning);
+  if (!registration.pastRedirection.empty())
+    Warn(err, name + ": the registration wrote " + std::to_string(registration.pastRedirection.size()) +
+                  " keys into the other registry view, past the redirection (this platform registers a library's "
+                  "interfaces in both views); they were deleted again and are not in the capture");
   if (!registration.complete) return Fail(err, name + ": " + FailureText(registration));
+  for (const std::wstring& place : registration.changedPastRedirection)
+    Warn(err, name + ": the registration changed the subkeys of " + WideToUtf8(place) +
+                  " in the real registry, past the redirection: what it wrote there can't be told from what was there");
   if (registration.result == S_FALSE)
     Warn(err, name + ": DllRegisterServer returned S_FALSE (0x00000001): it succeeded, but says that not all was done");
   if (registration.keys.empty()) Warn(err, name + ": DllRegisterServer succeeded and wrote nothing to the registry");
@@ -84,8 +89,9 @@ int RunHarvest(const HarvestOptions& options, Output& out, Output& err) {
 
 namespace {
 
-constexpr char kWritesKeys[] = "--reg --wix";
-constexpr char kWritesKeysWhy[] = "--server-path, --per-user and --all say how --reg and --wix write the keys: give one of them";
+constexpr const char* kWritesKeys = "--reg --wix";
+constexpr const char* kWritesKeysWhy =
+    "--server-path, --per-user and --all say how --reg and --wix write the keys: give one of them";
 
 constexpr OptionDeclaration kHarvestOptions[] = {
     {"FILE", OptionKind::Argument},
@@ -93,24 +99,28 @@ constexpr OptionDeclaration kHarvestOptions[] = {
     {"--wix", OptionKind::Form},
     {"--json", OptionKind::Form},
     {"--output", OptionKind::File},
-    {"--server-path", OptionKind::Text, kWritesKeys, kWritesKeysWhy},
-    {"--per-user", OptionKind::Flag, kWritesKeys, kWritesKeysWhy},
-    {"--all", OptionKind::Flag, kWritesKeys, kWritesKeysWhy},
+    {"--server-path", OptionKind::File, kWritesKeys, kWritesKeysWhy},
+    {"--per-user", OptionKind::Flag},
+    {"--all", OptionKind::Flag},
     {"--timeout", OptionKind::Seconds},
 };
 
 int RunHarvestCommand(const GivenArguments& given, Output& out, Output& err) {
   HarvestOptions options;
   options.file = given.Wide("FILE");
-  options.form = given.Flag("--reg")   ? HarvestOptions::Form::Reg
-                 : given.Flag("--wix") ? HarvestOptions::Form::Wix
+  options.form = given.Flag("--reg")    ? HarvestOptions::Form::Reg
+                 : given.Flag("--wix")  ? HarvestOptions::Form::Wix
                  : given.Flag("--json") ? HarvestOptions::Form::Json
                                         : HarvestOptions::Form::Text;
   options.output = given.Wide("--output");
   options.serverPath = given.Wide("--server-path");
   options.perUser = given.Flag("--per-user");
   options.all = given.Flag("--all");
-  options.timeoutSeconds = given.Seconds("--timeout", kHarvestTimeoutSeconds);
+  // The table's checks hold options with values to what they need; these flags are held here.
+  if ((options.perUser || options.all) && options.form != HarvestOptions::Form::Reg &&
+      options.form != HarvestOptions::Form::Wix)
+    return UsageError(kWritesKeysWhy, FindCommand("harvest"));
+  options.timeoutSeconds = given.Seconds("--timeout", options.timeoutSeconds);
   return RunHarvest(options, out, err);
 }
 
@@ -138,4 +148,4 @@ error.
 ctrlscope-cli harvest C:\Windows\System32\scrrun.dll --reg --output scrrun.reg
 ctrlscope-cli harvest C:\Windows\System32\scrrun.dll --wix --output scrrun.wxs
 )"},
-    kHarvestOptions, RunHarvestCommand, kNoTraits};
+    kHarvestOptions, RunHarvestCommand};

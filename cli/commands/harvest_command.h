@@ -20,3 +20,4 @@ struct HarvestOptions {
 // with a warning), 1 when the file can't be harvested or its registration failed (what it wrote
 // is shown, marked incomplete), 2 for --reg without --output.
 int RunHarvest(const HarvestOptions& options, Output& out, Output& err);
+

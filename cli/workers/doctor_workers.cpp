@@ -1,10 +1,15 @@
 #include "cli/workers/doctor_workers.h"
 
+#include <algorithm>
+
 #include "cli/workers/crash_report.h"
 #include "cli/output/output.h"
 #include "cli/workers/worker.h"
 #include "cli/workers/worker_protocol.h"
+#include "cli/output/harvest_keys.h"
+#include "cli/workers/harvest_worker.h"
 #include "common/guid_text.h"
+#include "registration/registration_comparison.h"
 
 namespace {
 
@@ -96,6 +101,21 @@ Creation WorkerHelpers::Create(const CLSID& clsid, const std::wstring& server, R
   if (std::optional<Creation> read = ReadCreationLine(line)) return *read;
   creation.problem = UnreadableAnswer(line);
   return creation;
+}
+
+std::optional<std::vector<std::string>> WorkerHelpers::OwnRegistrationDifferences(const std::wstring& server,
+                                                                                   RegistryView view,
+                                                                                   std::string* unavailable) {
+  HarvestResult harvested = HarvestInWorker(server, std::max<DWORD>(createTimeoutMs_, TimeoutMs(kHarvestTimeoutSeconds)));
+  if (!harvested.registration) {
+    *unavailable = harvested.error;
+    return std::nullopt;
+  }
+  if (!harvested.registration->complete) {
+    *unavailable = "its DllRegisterServer failed with " + ResultText(harvested.registration->result);
+    return std::nullopt;
+  }
+  return RegistrationDifferences(*harvested.registration, view);
 }
 
 int RunDoctorWorker(const std::vector<std::string>& arguments) {

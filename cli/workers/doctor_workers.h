@@ -17,6 +17,8 @@ class WorkerHelpers final : public DoctorHelpers {
   std::optional<DWORD> ActivationContext(const std::wstring& server, RegistryView view, std::string* unavailable) override;
   LibraryIdentity ReadLibrary(const std::wstring& path, const CLSID& clsid) override;
   Creation Create(const CLSID& clsid, const std::wstring& server, RegistryView view) override;
+  std::optional<std::vector<std::string>> OwnRegistrationDifferences(const std::wstring& server, RegistryView view,
+                                                                     std::string* unavailable) override;
 
  private:
   std::optional<DWORD> MakeContextOfView(const std::wstring& server, RegistryView view, std::string* unavailable);

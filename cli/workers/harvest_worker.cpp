@@ -11,7 +11,9 @@
 namespace {
 
 // The worker's lines: "unharvestable PROBLEM ERROR", or "harvested MACHINE RESULT COMPLETE FILE
-// LOADED", then "key ROOT PATH" with its "value NAME TYPE DATA" lines for each key, then "done".
+// LOADED", then "key ROOT PATH" with its "value NAME TYPE DATA" lines for each key, the same as
+// "pastkey" for each key written past the redirection, "changed PLACE" for each place of the
+// worker's own view that changed past it, then "done".
 // Texts are UTF-8 and data bytes, both in hexadecimal, "-" when empty.
 std::string Hex(std::string_view bytes) {
   if (bytes.empty()) return "-";
@@ -126,17 +128,28 @@ bool ReadCaptureLine(const std::string& line, HarvestResult& result, bool& done)
     return true;
   }
   if (!result.registration) return false;
-  std::vector<CapturedKey>& keys = result.registration->keys;
-  if (fields[0] == "key" && fields.size() == 3 && ReadNumber(fields[1], a, 10) && a <= 3) {
+  if ((fields[0] == "key" || fields[0] == "pastkey") && fields.size() == 3 && ReadNumber(fields[1], a, 10) && a <= 3) {
     std::optional<std::string> path = Unhex(fields[2]);
     if (!path) return false;
-    keys.push_back({static_cast<RegistryRoot>(a), Utf8ToWide(*path), {}});
+    // Values follow their key; a key past the redirection follows all of the capture's.
+    std::vector<CapturedKey>& list =
+        fields[0] == "key" ? result.registration->keys : result.registration->pastRedirection;
+    if (fields[0] == "key" && !result.registration->pastRedirection.empty()) return false;
+    list.push_back({static_cast<RegistryRoot>(a), Utf8ToWide(*path), {}});
     return true;
   }
+  std::vector<CapturedKey>& keys = result.registration->pastRedirection.empty() ? result.registration->keys
+                                                                                : result.registration->pastRedirection;
   if (fields[0] == "value" && fields.size() == 4 && !keys.empty() && ReadNumber(fields[2], a, 10)) {
     std::optional<std::string> name = Unhex(fields[1]), data = Unhex(fields[3]);
     if (!name || !data) return false;
     keys.back().values.push_back({Utf8ToWide(*name), static_cast<DWORD>(a), {data->begin(), data->end()}});
+    return true;
+  }
+  if (fields[0] == "changed" && fields.size() == 2) {
+    std::optional<std::string> place = Unhex(fields[1]);
+    if (!place) return false;
+    result.registration->changedPastRedirection.push_back(Utf8ToWide(*place));
     return true;
   }
   if (fields[0] == "done" && fields.size() == 1) {
@@ -230,6 +243,13 @@ int RunHarvestWorker(const std::vector<std::string>& arguments) {
       Answer("value " + HexText(value.name) + " " + std::to_string(value.type) + " " +
              Hex({reinterpret_cast<const char*>(value.data.data()), value.data.size()}));
   }
+  for (const CapturedKey& key : registration.pastRedirection) {
+    Answer("pastkey " + std::to_string(static_cast<int>(key.root)) + " " + HexText(key.path));
+    for (const CapturedValue& value : key.values)
+      Answer("value " + HexText(value.name) + " " + std::to_string(value.type) + " " +
+             Hex({reinterpret_cast<const char*>(value.data.data()), value.data.size()}));
+  }
+  for (const std::wstring& place : registration.changedPastRedirection) Answer("changed " + HexText(place));
   Answer("done");
   StandardOutput().Flush();
   return 0;

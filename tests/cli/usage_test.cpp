@@ -40,7 +40,7 @@ TEST(UsageErrors, SayWhatWasMeant) {
       {{L"SHOW", library}, 2, "unknown command \"SHOW\"; did you mean \"show\"?"},
       {{L"frobnicate"},
        2,
-       "unknown command \"frobnicate\"; the commands are show, idl, dump, list, libs, find, probe, doctor, harvest, manifest, diff, compat"},
+       "unknown command \"frobnicate\"; the commands are show, idl, dump, list, libs, find, probe, doctor, diff, compat, harvest, manifest"},
       {{L"--vresion"}, 2, "unknown option \"--vresion\"; did you mean \"--version\"?"},
       {{L"list", L"--josn"}, 2, "list has no option \"--josn\"; did you mean \"--json\"?"},
       {{L"list", L"--chek"}, 2, "list has no option \"--chek\"; did you mean \"--check\"?"},

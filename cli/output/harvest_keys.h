@@ -1,20 +1,21 @@
 #pragma once
-// Implemented in cli/commands/harvest_keys.cpp: what --reg and --wix write of a capture.
+// Implemented in cli/output/harvest_keys.cpp: what --reg and --wix write of a capture.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/commands/harvest_forms.h"
+#include "cli/output/harvest_forms.h"
 
 // The written keys (harvest_capture.h's IsWrittenKey) of the class registration (all of them
 // with all), HKCR's under HKCU\Software\Classes for a per-user install.
 std::vector<CapturedKey> KeysToWrite(const CapturedRegistration& registration, const HarvestWriting& writing);
 
 // Where the server's own path (as loaded or as given) and its folder (with the backslash after
-// it) stand in a text, in order: each found piece with whether it is the folder alone.
+// it, or at the text's end without it) stand in a text, in order.
 struct PathPiece {
   size_t at = 0, length = 0;
   bool folder = false;
+  bool bare = false;  // the folder without its backslash, at the text's end
 };
 std::vector<PathPiece> FindServerPaths(std::wstring_view text, const CapturedRegistration& registration);
 

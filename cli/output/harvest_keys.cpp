@@ -1,4 +1,4 @@
-#include "cli/commands/harvest_keys.h"
+#include "cli/output/harvest_keys.h"
 
 #include <windows.h>
 
@@ -37,7 +37,9 @@ std::vector<CapturedKey> KeysToWrite(const CapturedRegistration& registration, c
 }
 
 std::vector<PathPiece> FindServerPaths(std::wstring_view text, const CapturedRegistration& registration) {
-  std::vector<std::wstring> paths = {registration.loadedPath, registration.file};
+  // oleaut32 registers a library's path as "\\?\" and the path under Wine.
+  std::vector<std::wstring> paths = {L"\\\\?\\" + registration.loadedPath, L"\\\\?\\" + registration.file,
+                                     registration.loadedPath, registration.file};
   std::vector<PathPiece> pieces;
   for (size_t at = 0; at < text.size();) {
     PathPiece found;
@@ -47,9 +49,17 @@ std::vector<PathPiece> FindServerPaths(std::wstring_view text, const CapturedReg
     }
     for (const std::wstring& path : paths) {
       const std::wstring folder = FolderOf(path);
-      if (folder.empty() || found.length) continue;
+      if (folder.size() < 5 || found.length) continue;
       if (text.size() - at >= folder.size() && SameText(text.substr(at, folder.size()), folder))
         found = {at, folder.size(), true};
+    }
+    // A folder named on its own, without the backslash after it (a HELPDIR, say).
+    for (const std::wstring& path : paths) {
+      const std::wstring folder = FolderOf(path);
+      if (folder.size() < 5 || found.length) continue;
+      const size_t bare = folder.size() - 1;
+      if (text.size() - at == bare && SameText(text.substr(at), std::wstring_view(folder).substr(0, bare)))
+        found = {at, bare, true, true};
     }
     if (found.length) {
       pieces.push_back(found);
@@ -68,7 +78,8 @@ std::wstring WithServerPath(const std::wstring& text, const CapturedRegistration
   size_t from = 0;
   for (const PathPiece& piece : FindServerPaths(text, registration)) {
     result.append(text, from, piece.at - from);
-    result += piece.folder ? FolderOf(path) : path;
+    const std::wstring folder = FolderOf(path);
+    result += !piece.folder ? path : piece.bare && !folder.empty() ? folder.substr(0, folder.size() - 1) : folder;
     from = piece.at + piece.length;
   }
   result.append(text, from, std::wstring::npos);

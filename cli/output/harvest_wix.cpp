@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "cli/commands/harvest_forms.h"
-#include "cli/commands/harvest_keys.h"
+#include "cli/output/harvest_forms.h"
+#include "cli/output/harvest_keys.h"
 #include "registration/harvest_capture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Implemented in cli/commands/harvest_text.cpp, cli/commands/harvest_reg.cpp, cli/commands/harvest_wix.cpp and
-// cli/harvest_json.cpp: a capture in harvest's output forms.
+// Implemented in cli/output/harvest_text.cpp, harvest_reg.cpp, harvest_wix.cpp and
+// harvest_json.cpp: a capture in harvest's output forms.
 #include <nlohmann/json.hpp>
 
 #include <string>

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "cli/commands/harvest_forms.h"
-#include "cli/commands/harvest_keys.h"
+#include "cli/output/harvest_forms.h"
+#include "cli/output/harvest_keys.h"
 #include "registration/harvest_capture.h"
 
 namespace {
@@ -58,6 +58,10 @@ nlohmann::json HarvestJson(const CapturedRegistration& registration, const Regis
   nlohmann::json keys = nlohmann::json::array(), also = nlohmann::json::array();
   for (const CapturedKey& key : registration.keys) keys.push_back(Key(key));
   for (const CapturedKey& key : summary.alsoWritten) also.push_back(Key(key));
+  nlohmann::json past = nlohmann::json::array();
+  for (const CapturedKey& key : registration.pastRedirection) past.push_back(Key(key));
+  nlohmann::json changed = nlohmann::json::array();
+  for (const std::wstring& place : registration.changedPastRedirection) changed.push_back(U(place));
   nlohmann::json classes = nlohmann::json::array(), libraries = nlohmann::json::array(),
                  interfaces = nlohmann::json::array();
   for (const RegisteredClass& c : summary.classes) {
@@ -84,6 +88,8 @@ nlohmann::json HarvestJson(const CapturedRegistration& registration, const Regis
           {"complete", registration.complete},
           {"keys", std::move(keys)},
           {"alsoWritten", std::move(also)},
+          {"pastRedirection", std::move(past)},
+          {"changedPastRedirection", changed},
           {"classes", std::move(classes)},
           {"typeLibraries", std::move(libraries)},
           {"interfaces", std::move(interfaces)}};
