@@ -4,6 +4,7 @@
 // manifest's interfaces in the real registry on their first marshal.
 #include <windows.h>
 #include <oleauto.h>
+#include <tlhelp32.h>
 
 #include <thread>
 
@@ -94,7 +95,16 @@ void NoteWhyElsewhere(const std::wstring& expectedFile, ActivationAnswer& answer
   }
   const size_t slash = expectedFile.find_last_of(L'\\');
   const std::wstring name = slash == std::wstring::npos ? expectedFile : expectedFile.substr(slash + 1);
-  if (HMODULE same = GetModuleHandleW(name.c_str())) answer.sameNameModule = PathOfModule(same);
+  // By the list of modules: under the context, GetModuleHandleW of the name is redirected to the
+  // manifest's own file.
+  KernelHandle snapshot(NullIfInvalid(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0)));
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = snapshot && Module32FirstW(snapshot.Get(), &entry); more; more = Module32NextW(snapshot.Get(), &entry))
+    if (_wcsicmp(entry.szModule, name.c_str()) == 0) {
+      answer.sameNameModule = entry.szExePath;
+      return;
+    }
 }
 
 void CreateClass(const ActivationItem& item, ActivationAnswer& answer) {
