@@ -17,7 +17,6 @@
 #include "discovery/pe_image.h"
 #include "discovery/pe_imports.h"
 #include "registration/assembly_name.h"
-#include "registration/escaped_keys.h"
 #include "registration/side_by_side_manifest.h"
 
 namespace {
@@ -101,13 +100,13 @@ std::vector<std::wstring> DependenciesBeside(const std::vector<std::wstring>& se
 std::optional<ManifestServer> ServerOf(const std::wstring& path, DWORD timeoutMs, Output& err, std::string& failure) {
   const std::string shown = WideToUtf8(path);
   ManifestServer server{path, std::nullopt, {}};
-  const ClassesRootNames before = ReadClassesRootNames();
+  // The capture finds and deletes what the registration wrote past the redirection.
   HarvestResult harvested = HarvestInWorker(path, timeoutMs);
   if (harvested.registration) {
-    const std::vector<std::string> escaped = RemoveEscapedKeys(before, SummarizeRegistration(*harvested.registration));
-    for (const std::string& key : escaped)
-      Warn(err, shown + ": its registration wrote " + key + " past the redirection (the platform takes a registry view "
-                        "named in a write past it); removed again");
+    for (const CapturedKey& key : harvested.registration->pastRedirection)
+      Warn(err, shown + ": its registration wrote " + WideToUtf8(key.path) + " past the redirection; deleted again");
+    for (const std::wstring& place : harvested.registration->changedPastRedirection)
+      Warn(err, shown + ": its registration changed " + WideToUtf8(place) + " past the redirection, which is left as it is");
   }
   std::string why;
   if (harvested.registration && harvested.registration->complete) {
