@@ -48,11 +48,15 @@ std::string Attribute(const std::string& element, const char* name) {
 }  // namespace
 
 std::optional<std::string> ManifestResource(const PeImage& image, unsigned id) {
+  return ResourceBytes(image, kManifestType, id);
+}
+
+std::optional<std::string> ResourceBytes(const PeImage& image, unsigned resourceType, unsigned id) {
   IMAGE_DATA_DIRECTORY resources = image.Directory(IMAGE_DIRECTORY_ENTRY_RESOURCE);
   if (resources.VirtualAddress == 0) return std::nullopt;
   const DWORD base = resources.VirtualAddress;
   // Type, then name, then language: three levels, the last pointing to the data's entry.
-  std::optional<DWORD> type = Entry(image, base, 0, kManifestType);
+  std::optional<DWORD> type = Entry(image, base, 0, resourceType);
   if (!type || !(*type & kSubdirectory)) return std::nullopt;
   std::optional<DWORD> name = Entry(image, base, *type & ~kSubdirectory, id);
   if (!name || !(*name & kSubdirectory)) return std::nullopt;

@@ -13,6 +13,8 @@ std::optional<std::string> ManifestResource(const PeImage& image, unsigned id = 
 // The classes a manifest declares for registration-free activation: the clsid of each
 // <comClass>, in its order.
 std::vector<std::string> DeclaredClasses(const std::string& manifest);
+// The bytes of the resource of a numeric type and ID (in its first language), at most 1 MB.
+std::optional<std::string> ResourceBytes(const PeImage& image, unsigned type, unsigned id);
 
 // The assemblies a manifest depends on, each "name version processorArchitecture" as far as the
 // manifest gives them, in its order.

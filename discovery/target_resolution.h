@@ -23,7 +23,8 @@ enum class TargetScope { OwnView, AnyView };
 
 // Takes text as a braced 38-character CLSID registered as a class; else as a braced LIBID
 // registered under TypeLib, "{LIBID}" (its highest version) or "{LIBID}#major.minor"
-// (hexadecimal); else as a ProgID (CurVer followed); else as the path of an existing file; else
+// (hexadecimal); else as a ProgID (CurVer followed); else as the path of an existing file (a
+// manifest among them, which doctor tells by its content: IsAssemblyManifest); else
 // as the name of a control of CATID_Control, compared as the dialog sorts names (ASCII letters
 // folded). Null with error set (UTF-8) when the GUID is no class or library, or nothing, or more
 // than one control, has that name.

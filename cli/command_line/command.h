@@ -15,7 +15,7 @@
 // the timeout, the view, the jobs, the output's file.
 enum class OptionKind {
   Argument,  // a required argument: TARGET, BEFORE, ...
-  Arguments, // one required argument or more, each checked as an argument: FILE...
+  Arguments, // one required argument or more, each checked as an argument: report's and manifest's FILE...
   Rest,      // every argument that follows, as given (the workers')
   Flag,      // --json, --check, ...
   Form,      // a form of the output (--json, --csv): a flag, of which a command takes one at most
@@ -24,7 +24,7 @@ enum class OptionKind {
   Seconds,   // --timeout: positive and finite
   Jobs,      // --jobs: 1 to 64
   File,      // --output: a file name, not empty
-  Text,      // --title: any text
+  Text,      // any other value, not empty: --title, --name, --server-path, ...
   Hidden,    // a flag for the program's own tools: in no help and no suggestion
 };
 

@@ -30,6 +30,7 @@
   COMMAND(diff)                     \
   COMMAND(compat)                   \
   COMMAND(harvest)                  \
+  COMMAND(manifest)                 \
   COMMAND(report)                   \
   COMMAND(worker)
 

@@ -38,7 +38,7 @@ std::optional<std::string> CheckValue(OptionKind kind, const GivenArguments::Val
   const bool holds = kind == OptionKind::Seconds ? ReadSeconds(value.text, seconds)
                      : kind == OptionKind::View  ? ReadView(value.text, view)
                      : kind == OptionKind::Jobs  ? ReadJobs(value.text, jobs)
-                     : kind == OptionKind::File  ? !value.text.empty()
+                     : kind == OptionKind::File || kind == OptionKind::Text ? !value.text.empty()
                                                  : true;
   if (!holds) return NotValue(option, value.text);
   return std::nullopt;
@@ -97,7 +97,8 @@ bool ReadJobs(const std::string& text, unsigned& jobs) {
 
 std::optional<std::string> FirstUsageError(const std::vector<GivenArguments::Value>& values) {
   if (std::optional<std::string> error = CheckForms(values)) return error;
-  for (OptionKind kind : {OptionKind::Hosts, OptionKind::Seconds, OptionKind::View, OptionKind::Jobs, OptionKind::File})
+  for (OptionKind kind :
+       {OptionKind::Hosts, OptionKind::Seconds, OptionKind::View, OptionKind::Jobs, OptionKind::File, OptionKind::Text})
     for (const GivenArguments::Value& value : values)
       if (std::optional<std::string> error = CheckValue(kind, value, values)) return error;
   return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "cli/commands/doctor_manifest_command.h"
 #include "cli/workers/companion.h"
 #include "cli/workers/doctor_workers.h"
 #include "cli/output/exit_codes.h"
@@ -84,6 +85,9 @@ int RunDoctor(const DoctorCommandOptions& options, Output& out, Output& err) {
   std::string error;
   std::optional<Target> target = ResolveTarget(options.target, error, TargetScope::AnyView);
   if (!target) return Fail(err, error);
+  // A manifest file (by its content) and a program with a manifest: their registration-free classes.
+  if (target->kind == Target::Kind::File)
+    if (std::optional<int> registrationFree = RunDoctorRegistrationFree(options, out, err)) return *registrationFree;
   if (target->kind == Target::Kind::Library)
     return Fail(err, WideToUtf8(options.target) + " is a type library, not a class");
   const std::vector<RegistryView> views = AskedViews(options.view);
@@ -188,7 +192,8 @@ int RunDoctorCommand(const GivenArguments& given, Output& out, Output& err) {
 extern const Command doctorCommand = {
     {"doctor", "Why 32-bit and 64-bit hosts can or can't create a control, step by step",
      "doctor TARGET [--view 32|64|both] [--create [--timeout SECONDS]] [--own-registration] [--json]",
-     R"(  TARGET             a braced CLSID, a ProgID, a server file or a control's name
+     R"(  TARGET             a braced CLSID, a ProgID, a server file, a manifest file, a program
+                     with a manifest (its registration-free classes proved) or a control's name
   --view 32|64|both  the hosts to explain (both by default)
   --create           create an instance in a worker (runs the control's code)
   --timeout SECONDS  how long --create waits for the instance (default 10)

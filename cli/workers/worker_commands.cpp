@@ -8,10 +8,11 @@
 
 #include "cli/workers/crash_report.h"
 #include "cli/workers/doctor_workers.h"
+#include "cli/workers/harvest_worker.h"
+#include "cli/workers/manifest_workers.h"
 #include "cli/output/output.h"
 #include "cli/workers/worker_protocol.h"
 #include "cli/workers/worker_sweep.h"
-#include "cli/workers/harvest_worker.h"
 #include "common/com_ptr.h"
 #include "common/error_codes.h"
 #include "common/guid_text.h"
@@ -160,6 +161,7 @@ int Safety(const std::string& listFile) {
 int RunWorker(const std::vector<std::string>& arguments) {
   if (int doctor = RunDoctorWorker(arguments); doctor >= 0) return doctor;
   if (int harvest = RunHarvestWorker(arguments); harvest >= 0) return harvest;
+  if (int sxs = RunManifestWorker(arguments); sxs >= 0) return sxs;
   auto view = [&] { return arguments[1] == "32" ? RegistryView::Bits32 : RegistryView::Bits64; };
   const bool viewGiven = arguments.size() >= 2 && (arguments[1] == "32" || arguments[1] == "64");
   // check VIEW LISTFILE, or check VIEW [slice J N] that walks the controls itself.

@@ -33,7 +33,7 @@ TEST(UsageErrors, SayWhatWasMeant) {
   const std::string folder = WideToUtf8(SystemFolder());
   const std::string unknown =
       "unknown command \"frobnicate\"; the commands are show, idl, dump, list, libs, find, probe, doctor, diff, compat, "
-      "harvest, report";
+      "harvest, manifest, report";
   const struct {
     std::vector<std::wstring> arguments;
     DWORD exitCode;
