@@ -96,6 +96,14 @@ ManifestDocument ReadManifest(const std::string& bytes) {
   return document;
 }
 
+std::vector<std::string> DeclaredClasses(const std::string& manifest) {
+  std::vector<std::string> classes;
+  for (const ManifestFileEntry& file : ReadManifest(manifest).files)
+    for (const ManifestComClass& comClass : file.classes)
+      if (comClass.hasClsid && !comClass.clsid.empty()) classes.push_back(comClass.clsid);
+  return classes;
+}
+
 std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t limit) {
   KernelHandle file(NullIfInvalid(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));

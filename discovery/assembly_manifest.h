@@ -57,6 +57,10 @@ constexpr char kAssemblyNamespace[] = "urn:schemas-microsoft-com:asm.v1";
 
 ManifestDocument ReadManifest(const std::string& bytes);
 
+// The classes a manifest declares for registration-free activation: the clsid of each
+// <comClass>, in its order.
+std::vector<std::string> DeclaredClasses(const std::string& manifest);
+
 // The bytes of a file, at most limit; none when it can't be read or is larger.
 std::optional<std::string> ReadSmallFile(const std::wstring& path, size_t limit = 4u << 20);
 

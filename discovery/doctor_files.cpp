@@ -5,6 +5,7 @@
 
 #include "common/scoped.h"
 
+#include "discovery/assembly_manifest.h"
 #include "discovery/class_lookup.h"
 #include "discovery/pe_exports.h"
 #include "discovery/pe_image.h"
@@ -13,21 +14,7 @@
 
 namespace {
 
-constexpr DWORD kMostManifestFile = 1 << 20;
-
-// A text file of at most a megabyte, whole; none when it can't be read.
-std::optional<std::string> ReadSmallFile(const std::wstring& path) {
-  KernelHandle file(NullIfInvalid(
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-  LARGE_INTEGER size{};
-  if (!file || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMostManifestFile) return std::nullopt;
-  std::string text(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  if (!text.empty() && (!ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
-                        read != text.size()))
-    return std::nullopt;
-  return text;
-}
+constexpr size_t kMostManifestFile = 1 << 20;
 
 }  // namespace
 
@@ -53,7 +40,7 @@ const PeFacts& DoctorFiles::Read(const std::wstring& path) {
   if (std::optional<std::string> manifest = ManifestResource(image)) facts.manifestAssemblies = DependentAssemblies(*manifest);
   if (facts.pe && !facts.dll) {
     std::optional<std::string> manifest = ManifestResource(image, 1);
-    if (!manifest) manifest = ReadSmallFile(path + L".manifest");
+    if (!manifest) manifest = ReadSmallFile(path + L".manifest", kMostManifestFile);
     if (manifest) facts.programClasses = DeclaredClasses(*manifest);
   }
   return facts;

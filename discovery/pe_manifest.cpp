@@ -94,13 +94,3 @@ std::vector<std::string> DependentAssemblies(const std::string& manifest) {
   return assemblies;
 }
 
-std::vector<std::string> DeclaredClasses(const std::string& manifest) {
-  std::vector<std::string> classes;
-  for (size_t at = manifest.find("comClass"); at != std::string::npos; at = manifest.find("comClass", at + 1)) {
-    if (at == 0 || (manifest[at - 1] != '<' && manifest[at - 1] != ':')) continue;
-    const size_t end = manifest.find('>', at);
-    std::string clsid = Attribute(manifest.substr(at, end == std::string::npos ? std::string::npos : end - at), "clsid");
-    if (!clsid.empty()) classes.push_back(clsid);
-  }
-  return classes;
-}

@@ -10,9 +10,6 @@
 // language). None when the image has no such resource.
 std::optional<std::string> ManifestResource(const PeImage& image, unsigned id = 2);
 
-// The classes a manifest declares for registration-free activation: the clsid of each
-// <comClass>, in its order.
-std::vector<std::string> DeclaredClasses(const std::string& manifest);
 // The bytes of the resource of a numeric type and ID (in its first language), at most 1 MB.
 std::optional<std::string> ResourceBytes(const PeImage& image, unsigned type, unsigned id);
 

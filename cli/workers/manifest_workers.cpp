@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/workers/companion.h"
 #include "cli/workers/crash_report.h"
-#include "cli/workers/health_sweeps.h"
 #include "cli/output/output.h"
 #include "cli/workers/worker.h"
 #include "common/utf8.h"
@@ -65,12 +65,11 @@ ActivationRun WorkerManifestHelpers::Activate(const ActivationSource& source, WO
   if (machine == IMAGE_FILE_MACHINE_I386 || machine == IMAGE_FILE_MACHINE_AMD64) {
     const RegistryView view = machine == IMAGE_FILE_MACHINE_AMD64 ? RegistryView::Bits64 : RegistryView::Bits32;
     if (view != OwnView()) {
-      exe = Companion(view);
-      if (exe.empty()) {
-        run.problem = view == RegistryView::Bits32 ? "the 32-bit companion (x86\\ctrlscope-cli.exe) is needed"
-                                                   : "the 64-bit companion (x64\\ctrlscope-cli.exe) is needed";
+      if (std::optional<std::string> missing = MissingCompanion(view)) {
+        run.problem = *missing;
         return run;
       }
+      exe = Companion(view);
     }
   } else {
     run.problem = "no worker of this program runs the manifest's architecture";
