@@ -164,6 +164,7 @@ ManifestDiagnosis Finish(ManifestDiagnosis diagnosis, std::vector<ReadAssembly> 
     diagnosis.assemblies.push_back(std::move(assembly.diagnosis));
   }
   diagnosis.failed = !cause.empty();
+  diagnosis.classes = classes;
   if (diagnosis.failed)
     diagnosis.verdict = diagnosis.target + ": can't: " + cause;
   else if (classes == 0)

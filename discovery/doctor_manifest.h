@@ -77,6 +77,7 @@ struct ManifestDiagnosis {
   std::string manifest;  // the manifest used: a file, or "resource 1 of APP.exe"; empty for none
   std::vector<AssemblyDiagnosis> assemblies;
   bool failed = false;
+  size_t classes = 0;   // the classes and ProgIDs created under it
   std::string verdict;  // the verdict line
 };
 

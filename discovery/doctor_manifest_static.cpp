@@ -8,8 +8,8 @@
 #include "common/utf8.h"
 #include "discovery/doctor_manifest.h"
 #include "discovery/doctor_steps.h"
-#include "registration/assembly_name.h"
-#include "registration/olemisc_words.h"
+#include "discovery/assembly_name.h"
+#include "discovery/olemisc_words.h"
 
 namespace {
 

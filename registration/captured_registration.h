@@ -9,6 +9,27 @@
 // redirected into: the keys by root, as the server wrote them.
 enum class RegistryRoot { ClassesRoot, LocalMachine, CurrentUser, Users };
 
+// "HKEY_CLASSES_ROOT" and the like, and "HKCR", "HKLM", "HKCU", "HKU".
+inline const wchar_t* RootName(RegistryRoot root) {
+  switch (root) {
+    case RegistryRoot::ClassesRoot: return L"HKEY_CLASSES_ROOT";
+    case RegistryRoot::LocalMachine: return L"HKEY_LOCAL_MACHINE";
+    case RegistryRoot::CurrentUser: return L"HKEY_CURRENT_USER";
+    case RegistryRoot::Users: return L"HKEY_USERS";
+  }
+  return L"";
+}
+
+inline const wchar_t* RootShortName(RegistryRoot root) {
+  switch (root) {
+    case RegistryRoot::ClassesRoot: return L"HKCR";
+    case RegistryRoot::LocalMachine: return L"HKLM";
+    case RegistryRoot::CurrentUser: return L"HKCU";
+    case RegistryRoot::Users: return L"HKU";
+  }
+  return L"";
+}
+
 struct CapturedValue {
   std::wstring name;        // empty for the default value
   DWORD type = REG_NONE;    // REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_BINARY, REG_MULTI_SZ, ...

@@ -179,26 +179,6 @@ bool IsWrittenKey(const CapturedRegistration& registration, size_t index) {
   return !parentOfNext;
 }
 
-const wchar_t* RootName(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::ClassesRoot: return L"HKEY_CLASSES_ROOT";
-    case RegistryRoot::LocalMachine: return L"HKEY_LOCAL_MACHINE";
-    case RegistryRoot::CurrentUser: return L"HKEY_CURRENT_USER";
-    case RegistryRoot::Users: return L"HKEY_USERS";
-  }
-  return L"";
-}
-
-const wchar_t* RootShortName(RegistryRoot root) {
-  switch (root) {
-    case RegistryRoot::ClassesRoot: return L"HKCR";
-    case RegistryRoot::LocalMachine: return L"HKLM";
-    case RegistryRoot::CurrentUser: return L"HKCU";
-    case RegistryRoot::Users: return L"HKU";
-  }
-  return L"";
-}
-
 std::wstring ValueText(const CapturedValue& value) {
   std::wstring text(reinterpret_cast<const wchar_t*>(value.data.data()), value.data.size() / sizeof(wchar_t));
   if ((value.type == REG_SZ || value.type == REG_EXPAND_SZ) && !text.empty() && text.back() == L'\0') text.pop_back();

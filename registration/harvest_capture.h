@@ -62,10 +62,6 @@ bool IsWrittenKey(const CapturedRegistration& registration, size_t index);
 // class registration.
 RegistrationSummary SummarizeRegistration(const CapturedRegistration& registration);
 
-// "HKEY_CLASSES_ROOT" and the like, and "HKCR", "HKLM", "HKCU", "HKU".
-const wchar_t* RootName(RegistryRoot root);
-const wchar_t* RootShortName(RegistryRoot root);
-
 // A value's text as a host reads it: REG_SZ and REG_EXPAND_SZ without their terminator.
 std::wstring ValueText(const CapturedValue& value);
 // "REG_SZ", ..., or "REG_TYPE_N" for another type N.

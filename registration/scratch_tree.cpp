@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "registration/harvest_capture.h"
-
 namespace {
 
 constexpr wchar_t kHarvestKey[] = L"Software\\ctrlscope\\harvest";

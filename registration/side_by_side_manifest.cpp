@@ -8,7 +8,7 @@
 #include "discovery/loader_search.h"
 #include "discovery/pe_image.h"
 #include "discovery/pe_manifest.h"
-#include "registration/olemisc_words.h"
+#include "discovery/olemisc_words.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "cli/commands/doctor_manifest_command.h"
 #include "cli/workers/companion.h"
 #include "cli/workers/doctor_workers.h"
+#include "cli/output/doctor_text.h"
 #include "cli/output/exit_codes.h"
 #include "cli/output/json_output.h"
 #include "discovery/target_resolution.h"
@@ -64,17 +65,7 @@ nlohmann::json ViewsJson(const std::vector<ViewDiagnosis>& views) {
 void WriteText(const std::vector<ViewDiagnosis>& views, Output& out) {
   for (const ViewDiagnosis& view : views) {
     out.Utf8(std::string(view.view == RegistryView::Bits64 ? "64" : "32") + "-bit hosts\r\n");
-    for (const DoctorStep& step : view.steps) {
-      std::string status = step.status == StepStatus::Fail ? "FAIL" : StepStatusName(step.status);
-      std::string name = step.step;
-      status.resize(6, ' ');
-      name.resize(std::max<size_t>(name.size() + 1, 14), ' ');
-      // A step of several findings gives each its own line.
-      std::string detail;
-      for (char c : step.detail) detail += c == '\n' ? "\r\n" + std::string(22, ' ') : std::string(1, c);
-      out.Utf8("  " + status + name + detail + "\r\n");
-      if (!step.remedy.empty()) out.Utf8(std::string(22, ' ') + "remedy: " + step.remedy + "\r\n");
-    }
+    for (const DoctorStep& step : view.steps) WriteStepLine(out, step.status, step.step, step.detail, step.remedy);
     out.Utf8(VerdictLine(view) + "\r\n");
   }
 }

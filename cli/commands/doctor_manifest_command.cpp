@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/output/doctor_text.h"
 #include "cli/output/exit_codes.h"
 #include "cli/output/json_output.h"
 #include "cli/workers/manifest_workers.h"
@@ -13,17 +14,6 @@
 
 namespace {
 
-std::string Padded(std::string text, size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
-}
-
-std::string StatusText(StepStatus status) { return status == StepStatus::Fail ? "FAIL" : StepStatusName(status); }
-
-void Line(Output& out, StepStatus status, const std::string& step, const std::string& detail, const std::string& remedy) {
-  out.Utf8("  " + Padded(StatusText(status), 6) + Padded(step, 14) + detail + "\r\n");
-  if (!remedy.empty()) out.Utf8(std::string(22, ' ') + "remedy: " + remedy + "\r\n");
-}
 
 bool IsProgram(const std::wstring& path) {
   PeImage image;
@@ -74,9 +64,9 @@ void WriteManifestDiagnosis(const ManifestDiagnosis& diagnosis, bool json, Outpu
   out.Utf8(diagnosis.target + ": the manifest " + diagnosis.manifest + "\r\n");
   for (const AssemblyDiagnosis& assembly : diagnosis.assemblies) {
     out.Utf8("assembly " + (assembly.name.empty() ? std::string("(no name)") : assembly.name) + ", " + assembly.manifest + "\r\n");
-    for (const DoctorStep& step : assembly.steps) Line(out, step.status, step.step, step.detail, step.remedy);
+    for (const DoctorStep& step : assembly.steps) WriteStepLine(out, step.status, step.step, step.detail, step.remedy);
     for (const ManifestClassResult& result : assembly.classes)
-      Line(out, result.status, result.progId.empty() ? "class" : "progid",
+      WriteStepLine(out, result.status, result.progId.empty() ? "class" : "progid",
            (result.progId.empty() ? result.clsid : result.progId + " (" + result.clsid + ")") + ": " + result.detail, {});
   }
   out.Utf8(diagnosis.verdict + "\r\n");
@@ -92,22 +82,10 @@ std::optional<int> RunDoctorRegistrationFree(const DoctorCommandOptions& options
     diagnosis = DiagnoseManifestFile(path, helpers, *files);
   } else if (IsProgram(path)) {
     diagnosis = DiagnoseProgramManifest(path, helpers, *files);
-    if (!diagnosis) {
-      // A program registered as a local server goes doctor's way; one with neither says so.
-      for (RegistryView view : {RegistryView::Bits32, RegistryView::Bits64})
-        if (ViewExists(view) && !ClassesServedBy(path, view).empty()) return std::nullopt;
-      const std::string name = WideToUtf8(path);
-      if (options.json) {
-        WriteJson({{"schema", 1}, {"target", name}, {"manifest", nullptr}, {"verdict", "fail"},
-                   {"verdictLine", name + ": a program with no manifest and no class registered with it as its in-process server"}, {"assemblies", nlohmann::json::array()}},
-                  out);
-      } else {
-        out.Utf8(name + ": a program with no manifest (no RT_MANIFEST resource 1, no " + WideToUtf8(FileNameOf(path)) +
-                 ".manifest beside it) and no class registered with it as its in-process server: nothing to create\r\n");
-      }
-      if (!out.Flush()) return Fail(err, "the output could not be written");
-      return EXIT_SOME_FAILED;
-    }
+    // A program without a manifest, or whose manifest declares no class and is sound, goes
+    // doctor's way: the classes whose server it is (in process or as their LocalServer32), or
+    // that it serves none.
+    if (!diagnosis || (!diagnosis->failed && diagnosis->classes == 0)) return std::nullopt;
   } else {
     return std::nullopt;
   }

@@ -16,7 +16,7 @@
 #include "discovery/loader_search.h"
 #include "discovery/pe_image.h"
 #include "discovery/pe_imports.h"
-#include "registration/assembly_name.h"
+#include "discovery/assembly_name.h"
 #include "registration/side_by_side_manifest.h"
 
 namespace {

@@ -120,7 +120,7 @@ void CheckCases(const std::vector<StepCase>& cases) {
     std::string status = std::string(c.status) == "fail" ? "FAIL" : c.status;
     status.resize(6, ' ');
     std::string name = c.step;
-    name.resize(14, ' ');
+    name.resize(std::max<size_t>(name.size() + 1, 18), ' ');
     const std::string line = "  " + status + name + step["detail"].get<std::string>() + "\r\n";
     EXPECT_NE(run.text.find(line), std::string::npos) << line;
   }
@@ -387,7 +387,7 @@ TEST(Doctor, FileTargetsAndCreation) {
   EXPECT_EQ(failure["detail"], "no class is registered with this server");
   EXPECT_NE(failure["remedy"].get<std::string>().find(regsvr), std::string::npos) << failure;
   EXPECT_EQ(StepOf(none.json["views"], "server", OwnView())["status"], "ok");
-  EXPECT_NE(none.text.find("FAIL  registration  no class is registered with this server"), std::string::npos);
+  EXPECT_NE(none.text.find("FAIL  registration      no class is registered with this server"), std::string::npos);
 
   const std::vector<std::wstring> create = {L"--view", kOwnViewName, L"--create", L"--timeout", L"20"};
   CheckCases({
@@ -783,7 +783,8 @@ TEST(Doctor, AProgramThatServesNoClassSaysSo) {
   }
   wchar_t windows[MAX_PATH] = {};
   GetSystemWindowsDirectoryW(windows, MAX_PATH);
-  const std::wstring notepad = std::wstring(windows) + L"\\notepad.exe";
+  // The platform's notepad, copied: another test names notepad.exe itself as a LocalServer32.
+  const std::wstring notepad = folder.Copy(std::wstring(windows) + L"\\notepad.exe");
   for (const std::wstring& target : {plain, notepad}) {
     const DoctorRun run = Doctor(target, {L"--view", kOwnViewName});
     SCOPED_TRACE(run.text);
@@ -796,10 +797,12 @@ TEST(Doctor, AProgramThatServesNoClassSaysSo) {
                                       "registration-free classes: it is no COM server");
     EXPECT_EQ(StepOf(run.json["views"], "server", OwnView())["status"], "ok");
   }
+  // A program with a manifest is doctored as the host of its activation context: its manifest's
+  // file isn't there, which is what fails, and no regsvr32 is offered for it.
   const DoctorRun declared = Doctor(program, {L"--view", kOwnViewName});
-  EXPECT_EQ(declared.exitCode, 0u) << declared.text;
-  const nlohmann::json registration = StepOf(declared.json["views"], "registration", OwnView());
-  EXPECT_EQ(registration["status"], "ok");
-  EXPECT_NE(registration["detail"].get<std::string>().find("{6F1A3C52-0B7D-4E29-9A35-1C2D3E4F5A6B}"), std::string::npos);
+  EXPECT_EQ(declared.exitCode, 3u) << declared.text;
+  EXPECT_NE(declared.text.find(WideToUtf8(manifest)), std::string::npos) << declared.text;
+  EXPECT_NE(declared.text.find("server.dll"), std::string::npos) << declared.text;
+  EXPECT_EQ(declared.text.find("regsvr32"), std::string::npos) << declared.text;
   DeleteFileW(manifest.c_str());
 }

@@ -432,7 +432,7 @@ TEST(DoctorOfAProgram, EmbeddedAndExternalManifests) {
   // A program without a manifest and without a registration: said so, with no regsvr32.
   run = Doctor(plain);
   EXPECT_EQ(run.text.exitCode, 3u);
-  EXPECT_TRUE(Says(run.text.out, "a program with no manifest")) << run.text.out;
+  EXPECT_TRUE(Says(run.text.out, "its manifest declares no registration-free classes: it is no COM server")) << run.text.out;
   EXPECT_FALSE(Says(run.text.out + run.json.out, "regsvr32"));
 }
 

@@ -77,8 +77,8 @@ TEST_F(OwnRegistration, WhatTheRegistryLacksOfTheServersOwnRegistration) {
     EXPECT_NE(detail.find(part), std::string::npos) << part << "\n" << detail;
   EXPECT_NE(std::string(step["remedy"]).find("regsvr32"), std::string::npos);
   // One line each in the text, below the step's name.
-  EXPECT_NE(text.find("  warn  own registration the server registers "), std::string::npos) << text;
-  EXPECT_NE(text.find("\r\n                      the server registers ProgID Held.SelfReg, which"), std::string::npos)
+  EXPECT_NE(text.find("  warn  own registration  the server registers "), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n                          the server registers ProgID Held.SelfReg, which"), std::string::npos)
       << text;
 }
 

@@ -6,7 +6,7 @@
 
 #include "common/utf8.h"
 #include "discovery/assembly_manifest.h"
-#include "registration/assembly_name.h"
+#include "discovery/assembly_name.h"
 #include "registration/side_by_side_manifest.h"
 
 namespace {

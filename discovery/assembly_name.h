@@ -1,5 +1,5 @@
 #pragma once
-// Implemented in registration/assembly_name.cpp.
+// Implemented in discovery/assembly_name.cpp.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,5 +1,5 @@
 #pragma once
-// Implemented in registration/olemisc_words.cpp.
+// Implemented in discovery/olemisc_words.cpp.
 #include <windows.h>
 
 #include <optional>
@@ -9,7 +9,7 @@
 
 // The words a side-by-side manifest's miscStatus attributes take for the OLEMISC bits, one for
 // each bit that has one (every bit OLEMISC defines). Proved by the platform reading each word
-// back as its bit (tests/registration/olemisc_words_test.cpp), not copied from a table.
+// back as its bit (tests/discovery/olemisc_words_test.cpp), not copied from a table.
 struct OleMiscWord {
   DWORD bit;
   const char* word;

@@ -1,4 +1,4 @@
-#include "registration/assembly_name.h"
+#include "discovery/assembly_name.h"
 
 #include "common/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "registration/olemisc_words.h"
+#include "discovery/olemisc_words.h"
 
 #include <oleidl.h>
 

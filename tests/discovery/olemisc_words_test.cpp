@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/scoped.h"
-#include "registration/olemisc_words.h"
+#include "discovery/olemisc_words.h"
 #include "support/fixtures.h"
 
 namespace {
